@@ -1,0 +1,162 @@
+#include "platform/vkstreams.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tessaly {
+
+int64_t TStream::Size() {
+  const int64_t pos = Seek(0, soCurrent);
+  const int64_t end = Seek(0, soEnd);
+  Seek(pos, soBeginning);
+  return end;
+}
+
+void TStream::ReadBuffer(void* buffer, int64_t count) {
+  if (count > 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count) {
+  if (count > 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+}
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count) {
+  if (count == 0) {
+    source.SetPosition(0);
+    count = source.Size();
+  }
+  constexpr int64_t kChunk = 1 << 20;
+  std::vector<uint8_t> buf(static_cast<size_t>(std::min(count, kChunk)));
+  int64_t done = 0;
+  while (done < count) {
+    const int64_t n = std::min(kChunk, count - done);
+    source.ReadBuffer(buf.data(), n);
+    WriteBuffer(buf.data(), n);
+    done += n;
+  }
+  return done;
+}
+
+// ---- TFileStream ----
+
+TFileStream::TFileStream(const std::string& fileName, uint16_t mode) : fFileName(fileName) {
+  const uint16_t access = mode & 0x0003;
+  if ((mode & 0xFF00) == fmCreate) {
+    fFile = std::fopen(fileName.c_str(), "w+b");
+    if (!fFile)
+      throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+    return;
+  }
+  const char* m = access == fmOpenRead ? "rb" : "r+b";
+  fFile = std::fopen(fileName.c_str(), m);
+  if (!fFile) throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+}
+
+TFileStream::~TFileStream() {
+  if (fFile) std::fclose(fFile);
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  return static_cast<int64_t>(std::fread(buffer, 1, static_cast<size_t>(count), fFile));
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  return static_cast<int64_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), fFile));
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+  const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+  if (!(origin == soCurrent && offset == 0)) fseeko(fFile, offset, whence);
+  return ftello(fFile);
+}
+
+int64_t TFileStream::Size() {
+  const off_t pos = ftello(fFile);
+  fseeko(fFile, 0, SEEK_END);
+  const off_t end = ftello(fFile);
+  fseeko(fFile, pos, SEEK_SET);
+  return end;
+}
+
+void TFileStream::SetSize(int64_t newSize) {
+  std::fflush(fFile);
+  if (ftruncate(fileno(fFile), newSize) != 0)
+    throw EWriteError("Cannot set the size of \"" + fFileName + "\"");
+  if (Position() > newSize) Seek(newSize, soBeginning);
+}
+
+// ---- TMemoryStream ----
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+  const int64_t n = std::max<int64_t>(0, std::min(count, Size() - fPosition));
+  if (n > 0) std::memcpy(buffer, fData.data() + fPosition, static_cast<size_t>(n));
+  fPosition += n;
+  return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  if (fPosition + count > Size()) fData.resize(static_cast<size_t>(fPosition + count));
+  std::memcpy(fData.data() + fPosition, buffer, static_cast<size_t>(count));
+  fPosition += count;
+  return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+  const int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? fPosition : Size();
+  fPosition = std::max<int64_t>(0, base + offset);
+  return fPosition;
+}
+
+void TMemoryStream::SetSize(int64_t newSize) {
+  fData.resize(static_cast<size_t>(std::max<int64_t>(0, newSize)));
+  if (fPosition > newSize) fPosition = newSize;
+}
+
+void TMemoryStream::Clear() {
+  fData.clear();
+  fData.shrink_to_fit();
+  fPosition = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& source) {
+  source.SetPosition(0);
+  const int64_t n = source.Size();
+  SetSize(n);
+  source.ReadBuffer(fData.data(), n);
+  fPosition = 0;
+}
+
+void TMemoryStream::LoadFromFile(const std::string& fileName) {
+  TFileStream f(fileName, fmOpenRead);
+  LoadFromStream(f);
+}
+
+void TMemoryStream::SaveToStream(TStream& dest) { dest.WriteBuffer(fData.data(), Size()); }
+
+void TMemoryStream::SaveToFile(const std::string& fileName) {
+  TFileStream f(fileName, fmCreate);
+  SaveToStream(f);
+}
+
+// ---- TBufferStream ----
+
+int64_t TBufferStream::Read(void* buffer, int64_t count) {
+  const int64_t n = std::max<int64_t>(0, std::min(count, fSize - fPosition));
+  if (n > 0) std::memcpy(buffer, fData + fPosition, static_cast<size_t>(n));
+  fPosition += n;
+  return n;
+}
+
+int64_t TBufferStream::Seek(int64_t offset, TSeekOrigin origin) {
+  const int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? fPosition : fSize;
+  fPosition = std::max<int64_t>(0, base + offset);
+  return fPosition;
+}
+
+}  // namespace tessaly
