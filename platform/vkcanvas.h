@@ -10,23 +10,9 @@
 #include <vector>
 
 #include "platform/vkcolors.h"
+#include "platform/vkrect.h"
 
 namespace tessaly {
-
-struct TPoint {
-  int X = 0, Y = 0;
-  bool operator==(const TPoint&) const = default;
-};
-
-struct TRect {
-  int Left = 0, Top = 0, Right = 0, Bottom = 0;
-  int Width() const { return Right - Left; }
-  int Height() const { return Bottom - Top; }
-  bool operator==(const TRect&) const = default;
-};
-inline TRect Rect(int left, int top, int right, int bottom) {
-  return {left, top, right, bottom};
-}
 
 enum TPenStyle : uint8_t { psSolid = 0, psClear = 1 };
 enum TBrushStyle : uint8_t { bsSolid = 0, bsClear = 1 };
