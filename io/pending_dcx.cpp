@@ -1,0 +1,13 @@
+// Placeholder until the DCX codec lands: every entry fails with Aborting set.
+#include "io/dcxfilter.h"
+
+namespace tessaly {
+
+void DCXReadStream(TStream&, TVkBitmap&, TIOParams&, bool, TProgressRec& Progress) {
+  FailPendingCodec(Progress, "DCX", false);
+}
+void DCXInsertStream(TStream&, TVkBitmap&, TIOParams&, TProgressRec& Progress) {
+  FailPendingCodec(Progress, "DCX", true);
+}
+
+}  // namespace tessaly

@@ -1,0 +1,49 @@
+// Detection of a file format from the content of a stream or file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "io/vkiotypes.h"
+
+namespace tessaly {
+
+class TStream;
+
+// The content tests in their fixed order on the bytes from the current position; 0 when nothing
+// matches. The position is restored.
+TIOFileType DetectStreamFormat(TStream& Stream);
+
+// Content combined with the extension. Mode 0: content only (a plug-in row of the extension
+// wins); Mode 1: the content must agree with the extension (ICO/CUR take the extension's type);
+// Mode 2: content, else the extension. 0 for an empty name or a missing file.
+TIOFileType DetectFileFormat(const std::string& FileName, int Mode);
+
+// Whether the program should try to load FileName: media names answer MediaAnswer; otherwise
+// True when the extension has a readable registry row.
+bool CanReadFile(const std::string& FileName, bool MediaAnswer);
+
+// Frames, pages or icons of a file, for warning about multi-frame files.
+int FileFrameCount(const std::string& FileName);
+
+// Shared header tests, each restoring the stream position.
+
+// Icon (Type 1) or cursor (Type 2) directory; Count receives the entry count when it passes.
+bool TryIconDirectory(TStream& Stream, int Type, int* Count = nullptr);
+// The count word of an icon header (-1 when unreadable).
+int IconHeaderCount(TStream& Stream);
+// Targa header: image type 1, 2, 3, 9, 10 or 11; depth 1, 4, 8, 16, 24 or 32; colour map
+// type 0 or 1; width and height not 0.
+bool TryTargaHeader(TStream& Stream);
+// "P1".."P6" followed by a positive width and height.
+bool TryPXMHeader(TStream& Stream);
+// DCX magic and every page offset of the table below the stream size.
+bool TryDCXHeader(TStream& Stream);
+// Entries of a DCX page table before the first 0 (at most 1024); -1 without the magic.
+int DCXTablePageCount(TStream& Stream);
+// The position of 0xFF 0xD8 0xFF starting within the next 150 bytes, or -1.
+int64_t FindJPEGStartMarker(TStream& Stream);
+// The camera-raw pre-check on the first 16 bytes.
+bool IsCameraRawHeader(TStream& Stream);
+
+}  // namespace tessaly

@@ -1,0 +1,43 @@
+// The progress and abort record handed to every reader and writer.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace tessaly {
+
+// Progress in percent; Sender is the object doing the work.
+using TVkProgressEvent = std::function<void(void* Sender, int per)>;
+
+// Filled by the component before each operation. A codec reports progress with Report, stops
+// early when IsAborting() turns True, and reports its own failure with Fail, which sets the
+// component's Aborting flag and records the reason for the caller (TVarnokeIO::LastError).
+struct TProgressRec {
+  TVkProgressEvent OnProgress;
+  void* Sender = nullptr;
+  int val = 0;
+  int tot = 0;
+  double per1 = 0;
+  double per2 = 0;
+  bool* Aborting = nullptr;         // the component's flag; never null while a codec runs
+  std::string* ErrorText = nullptr; // where Fail puts the reason; may be null
+
+  bool IsAborting() const { return Aborting != nullptr && *Aborting; }
+  // Calls OnProgress when assigned.
+  void Report(int percent) const {
+    if (OnProgress) OnProgress(Sender, percent);
+  }
+  // Sets Aborting and keeps the first reason given since the operation started.
+  void Fail(const std::string& reason) const {
+    if (Aborting != nullptr) *Aborting = true;
+    if (ErrorText != nullptr && ErrorText->empty()) *ErrorText = reason;
+  }
+};
+
+// The failure of a format whose codec is not part of this build yet, or not at all:
+// "<name> reading is not available yet" (or writing).
+void FailPendingCodec(const TProgressRec& Progress, const char* FormatName, bool Writing);
+void FailUnsupportedFormat(const TProgressRec& Progress, const std::string& FormatName,
+                           bool Writing);
+
+}  // namespace tessaly
