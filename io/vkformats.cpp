@@ -217,4 +217,12 @@ TIOFileType FormatFromExtension(const std::string& FileName) {
   return row != nullptr ? row->FileType : ftUnknown;
 }
 
+TIOFileType ChooseSaveFormat(const std::string& FileName, TIOFileType Requested,
+                             TIOFileType LastRead) {
+  if (Requested >= 1) return Requested;
+  const TIOFileType byName = FormatFromExtension(FileName);
+  if (byName != ftUnknown) return byName;
+  return LastRead != ftUnknown ? LastRead : ftJPEG;
+}
+
 }  // namespace tessaly

@@ -53,6 +53,11 @@ const TVkFileFormatInfo* FindFormatByExtension(const std::string& Ext);
 // The writer choice of SaveToFile (fixed list order, then the registry, else 0).
 TIOFileType FormatFromExtension(const std::string& FileName);
 
+// The format SaveToFile writes: Requested when above 0, else FormatFromExtension, else the
+// format last read (LastRead), else JPEG.
+TIOFileType ChooseSaveFormat(const std::string& FileName, TIOFileType Requested,
+                             TIOFileType LastRead);
+
 // Extension of the last path component, with its "." ("" when there is none).
 std::string ExtractFileExt(const std::string& FileName);
 // Whether Ext (with its leading ".") is one of the "*.EXT" entries of a ";"-separated pattern

@@ -65,3 +65,11 @@ TEST(Extensions, FormatFromExtensionIsTheWriterChoice) {
   };
   for (const Case& c : cases) EXPECT_EQ(FormatFromExtension(c.name), c.expected) << c.name;
 }
+
+TEST(Extensions, SaveFormatFallsBackToTheLastReadThenJpeg) {
+  EXPECT_EQ(ChooseSaveFormat("out.xyz", ftUnknown, ftPNG), ftPNG);
+  EXPECT_EQ(ChooseSaveFormat("out.xyz", ftUnknown, ftUnknown), ftJPEG);
+  EXPECT_EQ(ChooseSaveFormat("out.cur", ftUnknown, ftPNG), ftCUR);
+  EXPECT_EQ(ChooseSaveFormat("out.png", ftBMP, ftUnknown), ftBMP);
+  EXPECT_EQ(ChooseSaveFormat("out.png", -1, ftUnknown), ftPNG);
+}
