@@ -1,0 +1,10 @@
+#include "bitmap/vkglobals.h"
+
+namespace tessaly {
+
+TVkGlobalSettings& VkGlobalSettings() {
+  static TVkGlobalSettings settings;
+  return settings;
+}
+
+}  // namespace tessaly
