@@ -120,6 +120,11 @@ class TVarnokeIO {
   void SaveToStreamDCX(TStream& Stream);
   // Inserts the bitmap as page ImageIndex of an existing DCX file.
   void InsertToFileDCX(const std::string& FileName);
+  // The layers file of the attached view.
+  bool LoadFromFileVKN(const std::string& FileName);
+  bool LoadFromStreamVKN(TStream& Stream);
+  void SaveToFileVKN(const std::string& FileName);
+  void SaveToStreamVKN(TStream& Stream);
 
  private:
   struct FormatOps;
@@ -137,6 +142,9 @@ class TVarnokeIO {
   bool LoadOwnFromFile(const std::string& FileName, TIOFileType FileType, int* Count = nullptr);
   void SaveOwnToStream(TStream& Stream, TIOFileType FileType);
   void SaveOwnToFile(const std::string& FileName, TIOFileType FileType);
+  // The layers file (read into and written from the attached view).
+  bool LoadLayers(TStream& Stream, const std::string& FileName);
+  void SaveLayers(TStream& Stream, const std::string& FileName);
   // Plug-in rows.
   bool LoadThroughRegistry(const std::string& FileName, const TVkFileFormatInfo& Row);
   void SaveThroughRegistry(const std::string& FileName, TIOFileType FileType);

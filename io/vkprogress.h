@@ -1,13 +1,11 @@
 // The progress and abort record handed to every reader and writer.
 #pragma once
 
-#include <functional>
 #include <string>
 
-namespace tessaly {
+#include "platform/vkevents.h"
 
-// Progress in percent; Sender is the object doing the work.
-using TVkProgressEvent = std::function<void(void* Sender, int per)>;
+namespace tessaly {
 
 // Filled by the component before each operation. A codec reports progress with Report, stops
 // early when IsAborting() turns True, and reports its own failure with Fail, which sets the

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "io/iofixtures.h"
+#include "support/iofixtures.h"
 #include "io/vkdetect.h"
 #include "io/vkformats.h"
 #include "platform/vkstreams.h"

@@ -1,4 +1,4 @@
-#include "io/iofixtures.h"
+#include "support/iofixtures.h"
 
 #include <png.h>
 

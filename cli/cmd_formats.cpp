@@ -1,0 +1,47 @@
+// tessaly-cli formats [--json]: the registry rows.
+#include <cstdio>
+
+#include "cli/clijson.h"
+#include "cli/commands.h"
+#include "io/vkformats.h"
+
+namespace tessaly::cli {
+
+namespace {
+
+std::string ExtensionArray(const std::string& list) {
+  std::string json = "[";
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    if (json.size() > 1) json += ",";
+    json += JsonString(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return json + "]";
+}
+
+}  // namespace
+
+int RunFormats(Args& args) {
+  const bool json = args.Flag("--json");
+  if (!args.Operands().empty()) throw UsageError("formats takes no file names");
+  for (const TVkFileFormatInfo& row : FileFormatRegistry()) {
+    if (json) {
+      JsonObject o;
+      o.Add("id", row.FileType)
+          .Add("name", row.FullName)
+          .AddRaw("extensions", ExtensionArray(row.Extensions))
+          .Add("read", row.CanRead())
+          .Add("write", row.CanWrite());
+      std::printf("%s\n", o.Text().c_str());
+    } else {
+      std::printf("%5d  %-28s %c%c  %s\n", row.FileType, row.FullName.c_str(),
+                  row.CanRead() ? 'R' : '-', row.CanWrite() ? 'W' : '-', row.Extensions.c_str());
+    }
+  }
+  return 0;
+}
+
+}  // namespace tessaly::cli

@@ -1,0 +1,63 @@
+// tessaly-cli info [--json] [--frame N] FILE...: what the reader found in each file.
+#include <cstdio>
+
+#include "bitmap/vkxBitmaps.h"
+#include "cli/clijson.h"
+#include "cli/commands.h"
+#include "io/varnokeio.h"
+
+namespace tessaly::cli {
+
+int RunInfo(Args& args) {
+  const bool json = args.Flag("--json");
+  const int frame = args.Count("--frame");
+  const std::vector<std::string> files = args.Operands();
+  if (files.empty()) throw UsageError("info needs at least one file");
+  int status = 0;
+  for (const std::string& file : files) {
+    TVarnokeIO io;
+    if (frame >= 0) io.Params().SetImageIndex(frame);
+    bool ok = false;
+    try {
+      ok = io.LoadFromFile(file, true);
+    } catch (const std::exception& e) {
+      status = FileError(file, e.what());
+      continue;
+    }
+    if (!ok) {
+      status = FileError(file, io.LastError().empty() ? "cannot be read" : io.LastError());
+      continue;
+    }
+    const TIOParams& p = io.Params();
+    TVkBitmap& bitmap = *io.VkBitmap();
+    const TVkFileFormatInfo* row = FindFormatById(p.FileType);
+    const std::string format = row != nullptr ? row->FullName : "";
+    const bool alpha = bitmap.HasAlphaChannel();
+    const int width = p.Width > 0 ? p.Width : bitmap.Width();
+    const int height = p.Height > 0 ? p.Height : bitmap.Height();
+    if (json) {
+      JsonObject o;
+      o.Add("file", file)
+          .Add("file_type", p.FileType)
+          .Add("format", format)
+          .Add("width", width)
+          .Add("height", height)
+          .Add("bits_per_sample", p.BitsPerSample)
+          .Add("samples_per_pixel", p.SamplesPerPixel)
+          .Add("image_count", p.ImageCount())
+          .Add("dpi_x", p.DpiX)
+          .Add("dpi_y", p.DpiY)
+          .Add("pixel_format", PixelFormatName(bitmap.PixelFormat()))
+          .Add("has_alpha", alpha);
+      std::printf("%s\n", o.Text().c_str());
+    } else {
+      std::printf("%s: %s, %d x %d, %d x %d bits, %d image(s), %d x %d dpi, %s%s\n", file.c_str(),
+                  format.c_str(), width, height, p.SamplesPerPixel, p.BitsPerSample,
+                  p.ImageCount(), p.DpiX, p.DpiY, PixelFormatName(bitmap.PixelFormat()),
+                  alpha ? ", alpha" : "");
+    }
+  }
+  return status;
+}
+
+}  // namespace tessaly::cli

@@ -1,0 +1,16 @@
+// The tessaly-cli commands. Each answers the exit status: 0 done, 1 a file could not be read or
+// written (one line "FILE: reason" on standard error), 2 a usage error (raised as UsageError).
+#pragma once
+
+#include "cli/cliargs.h"
+
+namespace tessaly::cli {
+
+int RunFormats(Args& args);
+int RunInfo(Args& args);
+int RunConvert(Args& args);
+
+// Reports "FILE: reason" on standard error and answers 1.
+int FileError(const std::string& file, const std::string& reason);
+
+}  // namespace tessaly::cli

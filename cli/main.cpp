@@ -1,0 +1,71 @@
+// tessaly-cli: the engine without a window. Quiet on success; errors name the file and reason.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace tessaly::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage:\n"
+    "  tessaly-cli formats [--json]                       registry rows: id, name, extensions, "
+    "read, write\n"
+    "  tessaly-cli info [--json] [--frame N] FILE...      what the reader found\n"
+    "  tessaly-cli convert [--frame N] [--native] [--set FIELD=VALUE]... IN OUT\n"
+    "  tessaly-cli layers [--json] FILE.lyr               (not available yet)\n"
+    "  tessaly-cli flatten FILE.lyr OUT                   (not available yet)\n"
+    "  tessaly-cli compose --base FILE|WxH [--layer FILE[@X,Y]]... [--shadow] [--key RRGGBB] OUT\n"
+    "                                                     (not available yet)\n"
+    "\n"
+    "convert loads IN by extension, then by content, applies each --set to the I/O parameters\n"
+    "(field names such as JPEG_Quality=90, BMP_Compression=ioBMP_RLE, BitsPerSample=4;\n"
+    "enumerations by value name or ordinal, Booleans true/false, colours RRGGBB, lists a|b,\n"
+    "ICO_Sizes=16x16,32x32) and saves OUT by its extension. --frame N picks frame, page or icon N;\n"
+    "--native keeps the file's pixel format.\n"
+    "\n"
+    "exit status: 0 done, 1 a file could not be read or written, 2 usage error\n";
+
+}  // namespace
+
+int FileError(const std::string& file, const std::string& reason) {
+  std::fprintf(stderr, "%s: %s\n", file.c_str(), reason.c_str());
+  return 1;
+}
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> rest(argv + (argc > 1 ? 2 : 1), argv + argc);
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  for (const std::string& a : rest)
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  try {
+    Args args(command, rest);
+    if (command == "formats") return RunFormats(args);
+    if (command == "info") return RunInfo(args);
+    if (command == "convert") return RunConvert(args);
+    if (command == "layers" || command == "flatten" || command == "compose")
+      throw UsageError(command + " is not available yet: it comes with the layers file");
+    if (command.empty()) throw UsageError("no command given");
+    throw UsageError("unknown command \"" + command + "\"");
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "tessaly-cli: %s (see tessaly-cli --help)\n", e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tessaly-cli: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace tessaly::cli
+
+int main(int argc, char** argv) { return tessaly::cli::Main(argc, argv); }

@@ -1,0 +1,508 @@
+#include "io/varnokeio.h"
+
+#include <filesystem>
+
+#include "bitmap/vkglobals.h"
+#include "bitmap/vkxBitmaps.h"
+#include "io/dcxfilter.h"
+#include "io/vkcodecdispatch.h"
+#include "io/vksafefile.h"
+#include "platform/vkgraphics.h"
+#include "platform/vkstreams.h"
+
+namespace tessaly {
+
+namespace {
+
+// Cuts a trailing "::N" and answers N (0 when it is not a number); -1 without a suffix.
+int CutFrameSuffix(std::string& name) {
+  const size_t colons = name.rfind("::");
+  if (colons == std::string::npos || name.find('/', colons) != std::string::npos) return -1;
+  const std::string suffix = name.substr(colons + 2);
+  name.erase(colons);
+  int n = 0;
+  for (char c : suffix) {
+    if (c < '0' || c > '9' || n > 100000000) return 0;
+    n = n * 10 + (c - '0');
+  }
+  return suffix.empty() ? 0 : n;
+}
+
+bool IsMediaName(const std::string& name) {
+  return ExtensionMatches(ExtractFileExt(name), "*.AVI;*.MPEG;*.MPG;*.MP4;*.MKV;*.WMV");
+}
+
+std::string FormatName(TIOFileType ft) {
+  const TVkFileFormatInfo* row = FindFormatById(ft);
+  return row != nullptr ? row->FullName : "format " + std::to_string(ft);
+}
+
+}  // namespace
+
+TVarnokeIO::TVarnokeIO()
+    : fOwnBitmap(std::make_unique<TVkBitmap>()), fParams(std::make_unique<TIOParams>()) {}
+
+TVarnokeIO::TVarnokeIO(TVkBitmap* Bitmap) : TVarnokeIO() { SetAttachedVkBitmap(Bitmap); }
+
+TVarnokeIO::~TVarnokeIO() = default;
+
+// ---- Binding ------------------------------------------------------------------------------------
+
+TVkBitmap* TVarnokeIO::VkBitmap() const {
+  return fAttachedVkBitmap != nullptr ? fAttachedVkBitmap : fOwnBitmap.get();
+}
+
+void TVarnokeIO::SetAttachedVkBitmap(TVkBitmap* Value) {
+  fAttachedVkBitmap = Value;
+  if (Value != nullptr) fAttachedBitmap = nullptr;
+}
+
+void TVarnokeIO::SetAttachedBitmap(TBitmap* Value) {
+  fAttachedBitmap = Value;
+  if (Value == nullptr) return;
+  fAttachedVkBitmap = nullptr;
+  if (Value->PixelFormat() == pfDevice) Value->SetPixelFormat(pf24bit);
+  if (!fOwnBitmap) fOwnBitmap = std::make_unique<TVkBitmap>();
+  fOwnBitmap->EncapsulateTBitmap(Value, true);
+}
+
+TIOParams& TVarnokeIO::Params() {
+  TVkBitmap* target = VkBitmap();
+  if (target != nullptr && target->HasParams()) return target->Params();
+  return *fParams;
+}
+
+TVkBitmap& TVarnokeIO::Target(bool forSaving) {
+  TVkBitmap* target = VkBitmap();
+  if (target == nullptr || (forSaving && target->IsEmpty()))
+    throw EVkException("Bitmap is not valid");
+  return *target;
+}
+
+// ---- Progress protocol --------------------------------------------------------------------------
+
+void TVarnokeIO::FillProgress(TProgressRec& progress) {
+  progress.OnProgress = [this](void* sender, int per) {
+    if (OnProgress) OnProgress(sender, per);
+  };
+  progress.Sender = this;
+  progress.val = 0;
+  progress.tot = 0;
+  progress.Aborting = &fAborting;
+  progress.ErrorText = &fLastError;
+}
+
+void TVarnokeIO::StartWork(TVkTask task) { fProgressTask = task; }
+
+void TVarnokeIO::FinishWork() {
+  if (OnProgress) OnProgress(this, 100);
+  if (OnFinishWork) OnFinishWork(this);
+  fProgressTask = vktUnknown;
+}
+
+void TVarnokeIO::RefreshAfterLoad(TVkBitmap& bitmap) {
+  if (fAttachedBitmap != nullptr) {
+    bitmap.RemoveAlphaChannel(false);
+    fAttachedBitmap->SetModified(true);
+  }
+  bitmap.SetModified(false);
+}
+
+bool TVarnokeIO::FailLoad(const std::string& reason) {
+  fAborting = true;
+  if (fLastError.empty()) fLastError = reason;
+  return false;
+}
+
+// ---- Loading ------------------------------------------------------------------------------------
+
+bool TVarnokeIO::LoadFromFile(const std::string& FileName, bool bCheckUnknown) {
+  fAborting = true;
+  fLastError.clear();
+  std::string name = FileName;
+  const int frame = CutFrameSuffix(name);
+  if (frame >= 0) Params().SetImageIndex(frame);
+
+  const std::string ext = ExtractFileExt(name);
+  TIOFileType a = ftUnknown;
+  if (ExtensionMatches(ext, "*.AVI")) a = ftAVI;
+  else if (const TVkFileFormatInfo* row = FindFormatByExtension(ext)) a = row->FileType;
+  else if (ExtensionMatches(ext, "*.MPEG;*.MPG;*.MP4;*.MKV")) a = ftMPEG;
+  else if (ExtensionMatches(ext, "*.WMV")) a = ftWMV;
+
+  bool result = false;
+  if (a != ftUnknown) result = LoadFromFile(name, a);
+  TIOFileType b = ftUnknown;
+  if (!result && bCheckUnknown) {
+    b = DetectFileFormat(name, 0);
+    if (b != a && b != ftUnknown) {
+      fLastError.clear();
+      result = LoadFromFile(name, b);
+    }
+  }
+  if (a == ftUnknown && (!bCheckUnknown || b == ftUnknown)) {
+    fAborting = true;
+    std::error_code ec;
+    if (fLastError.empty())
+      fLastError = std::filesystem::exists(name, ec) ? "unknown file format" : "file not found";
+    FinishWork();
+    return false;
+  }
+  return result;
+}
+
+bool TVarnokeIO::LoadFromFile(const std::string& FileName, TIOFileType FileType) {
+  if (VkBitmap() == nullptr) return false;
+  std::string name = FileName;
+  const int frame = CutFrameSuffix(name);
+  if (frame >= 0) Params().SetImageIndex(frame);
+  fLastError.clear();
+  if (name.empty()) return FailLoad("no file name");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(name, ec)) return FailLoad("file not found");
+  if (FileType == ftUnknown) FileType = DetectFileFormat(name, 0);
+  if (FileType == ftUnknown) return FailLoad("unknown file format");
+  if (FileType != ftLYR) Target(false);
+  const TVkFileFormatInfo* row = FindFormatById(FileType);
+  if (FileType == ftAVI || (row == nullptr && IsMediaName(name)))
+    return FailLoad("video files are not supported");
+  if (row == nullptr) return FailLoad("unknown file format");
+  if (row->InternalFormat) return LoadOwnFromFile(name, FileType);
+  return LoadThroughRegistry(name, *row);
+}
+
+bool TVarnokeIO::LoadFromFileFormat(const std::string& FileName, TIOFileType FileFormat) {
+  fAborting = true;
+  if (FileFormat == ftUnknown) return false;
+  return LoadFromFile(FileName, FileFormat);
+}
+
+bool TVarnokeIO::LoadFromFileAuto(const std::string& FileName) {
+  std::string name = FileName;
+  const int frame = CutFrameSuffix(name);
+  if (frame >= 0) Params().SetImageIndex(frame);
+  const TIOFileType ft = DetectFileFormat(name, 2);
+  fLastError.clear();
+  if (ft == ftUnknown) return FailLoad("unknown file format");
+  return LoadFromFile(name, ft);
+}
+
+bool TVarnokeIO::LoadFromStream(TStream& Stream, TIOFileType FileType) {
+  fLastError.clear();
+  if (FileType == ftUnknown) FileType = DetectStreamFormat(Stream);
+  const TVkFileFormatInfo* row = FindFormatById(FileType);
+  if (row == nullptr) return FailLoad("unknown file format");
+  if (FileType != ftLYR) Target(false);
+  if (row->InternalFormat) return LoadOwnFromStream(Stream, "", FileType);
+  // A plug-in row reads from the stream the same way it reads from a file.
+  TVkBitmap& bitmap = Target(false);
+  TIOParams& params = Params();
+  TProgressRec progress;
+  FillProgress(progress);
+  fAborting = false;
+  StartWork(vktLoading);
+  params.ResetInfo();
+  params.Filename.clear();
+  params.FileType = FileType;
+  try {
+    if (row->ReadFunction) row->ReadFunction(Stream, bitmap, params, false, progress);
+    else progress.Fail(row->FullName + " reading is not supported");
+  } catch (const std::exception& e) {
+    progress.Fail(e.what());
+  }
+  params.FixDpi();
+  RefreshAfterLoad(bitmap);
+  FinishWork();
+  return !fAborting;
+}
+
+bool TVarnokeIO::LoadOwnFromFile(const std::string& FileName, TIOFileType FileType, int* Count) {
+  std::unique_ptr<TFileStream> file;
+  try {
+    file = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+  } catch (const std::exception& e) {
+    fLastError.clear();
+    return FailLoad(e.what());
+  }
+  return LoadOwnFromStream(*file, FileName, FileType, Count);
+}
+
+bool TVarnokeIO::LoadOwnFromStream(TStream& Stream, const std::string& FileName,
+                                   TIOFileType FileType, int* Count) {
+  if (FileType == ftLYR) return LoadLayers(Stream, FileName);
+  TVkBitmap& bitmap = Target(false);
+  TIOParams& params = Params();
+  TProgressRec progress;
+  fAborting = false;
+  fLastError.clear();
+  FillProgress(progress);
+  StartWork(vktLoading);
+  params.ResetInfo();
+  bitmap.RemoveAlphaChannel(false);
+  int count = 0;
+  try {
+    TIOMaskPtr mask;
+    count = RunReader(FileType, Stream, bitmap, params, progress, mask);
+    if (mask && !fAborting && mask->Width() == bitmap.Width() && mask->Height() == bitmap.Height())
+      bitmap.ReplaceAlphaChannel(std::move(mask));
+  } catch (const std::exception& e) {
+    progress.Fail(e.what());
+  }
+  params.FixDpi();
+  params.Filename = FileName;
+  params.FileType = FileType;
+  bitmap.SetFilename(FileName);
+  bitmap.SetFileType(FileType);
+  RefreshAfterLoad(bitmap);
+  FinishWork();
+  if (Count != nullptr) *Count = fAborting ? -1 : count;
+  return !fAborting;
+}
+
+bool TVarnokeIO::LoadThroughRegistry(const std::string& FileName, const TVkFileFormatInfo& Row) {
+  std::unique_ptr<TFileStream> file;
+  try {
+    file = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+  } catch (const std::exception& e) {
+    return FailLoad(e.what());
+  }
+  if (!Row.ReadFunction) return FailLoad(Row.FullName + " reading is not supported");
+  const bool ok = LoadFromStream(*file, Row.FileType);
+  Params().Filename = FileName;
+  return ok;
+}
+
+// ---- Saving -------------------------------------------------------------------------------------
+
+void TVarnokeIO::SaveToFile(const std::string& FileName, TIOFileType FileType) {
+  if (FileName.empty()) return;
+  fLastError.clear();
+  FileType = ChooseSaveFormat(FileName, FileType, Params().FileType);
+  if (FileType != ftPDF && FileType != ftLYR && FileType != ftSVG) Target(true);
+  if (HasOwnSaver(FileType)) {
+    SaveOwnToFile(FileName, FileType);
+    return;
+  }
+  SaveThroughRegistry(FileName, FileType);
+}
+
+void TVarnokeIO::SaveToStream(TStream& Stream, TIOFileType FileType) {
+  fLastError.clear();
+  if (HasOwnSaver(FileType)) {
+    SaveOwnToStream(Stream, FileType);
+    return;
+  }
+  fAborting = true;
+  const TVkFileFormatInfo* row = FindFormatById(FileType);
+  if (row == nullptr || !row->WriteFunction) {
+    fLastError = "no writer for " + FormatName(FileType);
+    return;
+  }
+  TVkBitmap& bitmap = Target(true);
+  TProgressRec progress;
+  FillProgress(progress);
+  StartWork(vktSaving);
+  if (bitmap.PixelFormat() != vk1g && bitmap.PixelFormat() != vk24RGB)
+    bitmap.SetPixelFormat(vk24RGB);
+  fAborting = false;
+  try {
+    row->WriteFunction(Stream, bitmap, Params(), progress);
+  } catch (const std::exception& e) {
+    progress.Fail(e.what());
+  }
+  FinishWork();
+}
+
+void TVarnokeIO::SaveOwnToStream(TStream& Stream, TIOFileType FileType) {
+  if (FileType == ftLYR) {
+    SaveLayers(Stream, "");
+    return;
+  }
+  TVkBitmap& bitmap = Target(true);
+  TIOParams& params = Params();
+  TProgressRec progress;
+  fAborting = true;
+  fLastError.clear();
+  FillProgress(progress);
+  StartWork(vktSaving);
+  fAborting = false;
+  try {
+    RunWriter(FileType, Stream, bitmap, params, progress, fStreamHeaders, false);
+  } catch (const std::exception& e) {
+    progress.Fail(e.what());
+  }
+  params.FileType = FileType;
+  FinishWork();
+}
+
+void TVarnokeIO::SaveOwnToFile(const std::string& FileName, TIOFileType FileType) {
+  if (FileType == ftLYR) {
+    WriteFileSafely(FileName, [&](TStream& s) { SaveLayers(s, FileName); }, false);
+    return;
+  }
+  TVkBitmap& bitmap = Target(true);
+  TIOParams& params = Params();
+  TProgressRec progress;
+  fAborting = true;
+  fLastError.clear();
+  FillProgress(progress);
+  StartWork(vktSaving);
+  WriteFileSafely(
+      FileName,
+      [&](TStream& s) {
+        fAborting = false;
+        RunWriter(FileType, s, bitmap, params, progress, false, true);
+      },
+      false);
+  if (!fAborting) {
+    params.Filename = FileName;
+    params.FileType = FileType;
+    bitmap.SetFilename(FileName);
+    bitmap.SetFileType(FileType);
+  }
+  FinishWork();
+}
+
+void TVarnokeIO::SaveThroughRegistry(const std::string& FileName, TIOFileType FileType) {
+  fAborting = true;
+  const TVkFileFormatInfo* row =
+      FileType < 1 ? FindFormatByExtension(ExtractFileExt(FileName)) : FindFormatById(FileType);
+  if (row == nullptr || !row->WriteFunction) {
+    fLastError = (row != nullptr ? row->FullName : FormatName(FileType)) +
+                 " writing is not supported";
+    return;
+  }
+  if (row->InternalFormat) {
+    // A built-in format of this registry whose writer is not part of this build.
+    fLastError = row->FullName + " writing is not supported by this build";
+    return;
+  }
+  TVkBitmap& bitmap = Target(true);
+  TProgressRec progress;
+  FillProgress(progress);
+  StartWork(vktSaving);
+  if (bitmap.PixelFormat() != vk1g && bitmap.PixelFormat() != vk24RGB)
+    bitmap.SetPixelFormat(vk24RGB);
+  WriteFileSafely(
+      FileName,
+      [&](TStream& s) {
+        fAborting = false;
+        row->WriteFunction(s, bitmap, Params(), progress);
+      },
+      true);
+  FinishWork();
+}
+
+void TVarnokeIO::WriteFileSafely(const std::string& FileName,
+                                 const std::function<void(TStream&)>& Write, bool EmptyIsFailure) {
+  std::string error;
+  const bool ok = WriteThroughTemporary(FileName, Write, EmptyIsFailure, &fAborting, &error);
+  if (!ok) {
+    fAborting = true;
+    if (fLastError.empty()) fLastError = error.empty() ? "the image could not be written" : error;
+  }
+}
+
+// ---- Per format ---------------------------------------------------------------------------------
+
+bool TVarnokeIO::LoadFromFileBMP(const std::string& f) { return LoadOwnFromFile(f, ftBMP); }
+bool TVarnokeIO::LoadFromStreamBMP(TStream& s) { return LoadOwnFromStream(s, "", ftBMP); }
+void TVarnokeIO::SaveToFileBMP(const std::string& f) { SaveOwnToFile(f, ftBMP); }
+void TVarnokeIO::SaveToStreamBMP(TStream& s) { SaveOwnToStream(s, ftBMP); }
+bool TVarnokeIO::LoadFromFileICO(const std::string& f) { return LoadOwnFromFile(f, ftICO); }
+bool TVarnokeIO::LoadFromStreamICO(TStream& s) { return LoadOwnFromStream(s, "", ftICO); }
+void TVarnokeIO::SaveToFileICO(const std::string& f) { SaveOwnToFile(f, ftICO); }
+void TVarnokeIO::SaveToStreamICO(TStream& s) { SaveOwnToStream(s, ftICO); }
+bool TVarnokeIO::LoadFromFileCUR(const std::string& f) { return LoadOwnFromFile(f, ftCUR); }
+bool TVarnokeIO::LoadFromStreamCUR(TStream& s) { return LoadOwnFromStream(s, "", ftCUR); }
+bool TVarnokeIO::LoadFromFilePNG(const std::string& f) { return LoadOwnFromFile(f, ftPNG); }
+bool TVarnokeIO::LoadFromStreamPNG(TStream& s) { return LoadOwnFromStream(s, "", ftPNG); }
+void TVarnokeIO::SaveToFilePNG(const std::string& f) { SaveOwnToFile(f, ftPNG); }
+void TVarnokeIO::SaveToStreamPNG(TStream& s) { SaveOwnToStream(s, ftPNG); }
+bool TVarnokeIO::LoadFromFileJpeg(const std::string& f) { return LoadOwnFromFile(f, ftJPEG); }
+bool TVarnokeIO::LoadFromStreamJpeg(TStream& s) { return LoadOwnFromStream(s, "", ftJPEG); }
+void TVarnokeIO::SaveToFileJpeg(const std::string& f) { SaveOwnToFile(f, ftJPEG); }
+void TVarnokeIO::SaveToStreamJpeg(TStream& s) { SaveOwnToStream(s, ftJPEG); }
+int TVarnokeIO::LoadFromFileTIFF(const std::string& f) {
+  int count = -1;
+  LoadOwnFromFile(f, ftTIFF, &count);
+  return count;
+}
+int TVarnokeIO::LoadFromStreamTIFF(TStream& s) {
+  int count = -1;
+  LoadOwnFromStream(s, "", ftTIFF, &count);
+  return count;
+}
+void TVarnokeIO::SaveToFileTIFF(const std::string& f) { SaveOwnToFile(f, ftTIFF); }
+void TVarnokeIO::SaveToStreamTIFF(TStream& s) { SaveOwnToStream(s, ftTIFF); }
+bool TVarnokeIO::LoadFromFileTGA(const std::string& f) { return LoadOwnFromFile(f, ftTGA); }
+bool TVarnokeIO::LoadFromStreamTGA(TStream& s) { return LoadOwnFromStream(s, "", ftTGA); }
+void TVarnokeIO::SaveToFileTGA(const std::string& f) { SaveOwnToFile(f, ftTGA); }
+void TVarnokeIO::SaveToStreamTGA(TStream& s) { SaveOwnToStream(s, ftTGA); }
+bool TVarnokeIO::LoadFromFilePCX(const std::string& f) { return LoadOwnFromFile(f, ftPCX); }
+bool TVarnokeIO::LoadFromStreamPCX(TStream& s) { return LoadOwnFromStream(s, "", ftPCX); }
+void TVarnokeIO::SaveToFilePCX(const std::string& f) { SaveOwnToFile(f, ftPCX); }
+void TVarnokeIO::SaveToStreamPCX(TStream& s) { SaveOwnToStream(s, ftPCX); }
+int TVarnokeIO::LoadFromFileGIF(const std::string& f) {
+  int count = -1;
+  LoadOwnFromFile(f, ftGIF, &count);
+  return count;
+}
+int TVarnokeIO::LoadFromStreamGIF(TStream& s) {
+  int count = -1;
+  LoadOwnFromStream(s, "", ftGIF, &count);
+  return count;
+}
+void TVarnokeIO::SaveToFileGIF(const std::string& f) { SaveOwnToFile(f, ftGIF); }
+void TVarnokeIO::SaveToStreamGIF(TStream& s) { SaveOwnToStream(s, ftGIF); }
+bool TVarnokeIO::LoadFromFilePXM(const std::string& f) { return LoadOwnFromFile(f, ftPXM); }
+bool TVarnokeIO::LoadFromStreamPXM(TStream& s) { return LoadOwnFromStream(s, "", ftPXM); }
+void TVarnokeIO::SaveToFilePXM(const std::string& f) { SaveOwnToFile(f, ftPXM); }
+void TVarnokeIO::SaveToStreamPXM(TStream& s) { SaveOwnToStream(s, ftPXM); }
+bool TVarnokeIO::LoadFromFileWBMP(const std::string& f) { return LoadOwnFromFile(f, ftWBMP); }
+bool TVarnokeIO::LoadFromStreamWBMP(TStream& s) { return LoadOwnFromStream(s, "", ftWBMP); }
+void TVarnokeIO::SaveToFileWBMP(const std::string& f) { SaveOwnToFile(f, ftWBMP); }
+void TVarnokeIO::SaveToStreamWBMP(TStream& s) { SaveOwnToStream(s, ftWBMP); }
+bool TVarnokeIO::LoadFromFileDCX(const std::string& f) { return LoadOwnFromFile(f, ftDCX); }
+bool TVarnokeIO::LoadFromStreamDCX(TStream& s) { return LoadOwnFromStream(s, "", ftDCX); }
+void TVarnokeIO::SaveToFileDCX(const std::string& f) { SaveOwnToFile(f, ftDCX); }
+void TVarnokeIO::SaveToStreamDCX(TStream& s) { SaveOwnToStream(s, ftDCX); }
+bool TVarnokeIO::LoadFromFileVKN(const std::string& f) { return LoadOwnFromFile(f, ftLYR); }
+bool TVarnokeIO::LoadFromStreamVKN(TStream& s) { return LoadOwnFromStream(s, "", ftLYR); }
+void TVarnokeIO::SaveToFileVKN(const std::string& f) { SaveOwnToFile(f, ftLYR); }
+void TVarnokeIO::SaveToStreamVKN(TStream& s) { SaveOwnToStream(s, ftLYR); }
+
+void TVarnokeIO::InsertToFileDCX(const std::string& FileName) {
+  TVkBitmap& bitmap = Target(true);
+  TIOParams& params = Params();
+  TProgressRec progress;
+  fAborting = true;
+  fLastError.clear();
+  FillProgress(progress);
+  StartWork(vktSaving);
+  // The existing file is read whole and replaced only by a complete new one.
+  TMemoryStream dcx;
+  try {
+    dcx.LoadFromFile(FileName);
+    fAborting = false;
+    DCXInsertStream(dcx, bitmap, params, progress);
+  } catch (const std::exception& e) {
+    progress.Fail(e.what());
+  }
+  if (!fAborting) {
+    WriteFileSafely(
+        FileName,
+        [&](TStream& s) {
+          dcx.SetPosition(0);
+          s.CopyFrom(dcx, dcx.Size());
+        },
+        false);
+  }
+  if (!fAborting) {
+    params.Filename = FileName;
+    params.FileType = ftDCX;
+  }
+  FinishWork();
+}
+
+}  // namespace tessaly

@@ -1,0 +1,24 @@
+// The per-format reader and writer steps the I/O component runs inside its common load and save
+// steps: which codec entry is called with which arguments, and what each format adds around it.
+#pragma once
+
+#include "io/vkcodec.h"
+
+namespace tessaly {
+
+// The built-in formats saved by a writer of their own (CUR has none and goes to the registry).
+bool HasOwnSaver(TIOFileType FileType);
+
+// Runs the reader of a built-in format at the stream position; a 12-byte stream header before
+// a JPEG, TIFF or PCX image is skipped and the stream is left after the image. Answers the
+// format's count (TIFF pages, GIF frames; 1 otherwise). Mask receives a transparency mask.
+int RunReader(TIOFileType FileType, TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params,
+              TProgressRec& Progress, TIOMaskPtr& Mask);
+
+// Runs the writer of a built-in format with the format's own preparation of the bitmap (some
+// convert it to 24 bits). StreamHeader writes the 12-byte header before JPEG, TIFF and PCX.
+// ToFile: the target is a file (the Netpbm file saver keeps 48-bit images).
+void RunWriter(TIOFileType FileType, TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params,
+               TProgressRec& Progress, bool StreamHeader, bool ToFile);
+
+}  // namespace tessaly

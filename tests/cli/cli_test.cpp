@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "support/iofixtures.h"
+
+using namespace tessaly::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs tessaly-cli with the arguments (no spaces or quotes in them).
+Result Cli(const ScratchDir& dir, const std::string& args) {
+  const fs::path out = dir.path() / "stdout.txt", err = dir.path() / "stderr.txt";
+  const std::string command = std::string(TESSALY_CLI) + " " + args + " >" + out.string() +
+                              " 2>" + err.string();
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+}
+
+int Lines(const std::string& s) {
+  int n = 0;
+  for (char c : s) n += c == '\n';
+  return n;
+}
+
+// True when the run failed only because the codec it needs is not built yet.
+bool CodecMissing(const Result& r) { return r.status == 1 && r.err.find("not available yet") != std::string::npos; }
+
+}  // namespace
+
+TEST(Cli, HelpAndUsageErrors) {
+  ScratchDir dir;
+  Result help = Cli(dir, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage:"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"", "no command given"},
+      {"rotate a.png", "unknown command \"rotate\""},
+      {"layers a.lyr", "layers is not available yet"},
+      {"flatten a.lyr b.png", "flatten is not available yet"},
+      {"compose --base 16x16 out.png", "compose is not available yet"},
+      {"convert only-one.png", "convert needs an input and an output file"},
+      {"convert --set JPEG_Qualty=90 a.png b.jpg", "unknown parameter \"JPEG_Qualty\""},
+      {"convert --set JPEG_Quality a.png b.jpg", "--set needs FIELD=VALUE"},
+      {"convert --set PNG_Interlaced=yes a.png b.png", "PNG_Interlaced: not a Boolean"},
+      {"convert --frame -1 a.png b.png", "--frame needs a non-negative number"},
+      {"convert --bogus a.png b.png", "unknown option --bogus"},
+      {"info", "info needs at least one file"},
+      {"formats extra", "formats takes no file names"},
+  };
+  for (const Case& c : cases) {
+    Result r = Cli(dir, c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(Lines(r.err), 1) << c.args << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.args;
+  }
+}
+
+TEST(Cli, FormatsListsEveryRow) {
+  ScratchDir dir;
+  Result text = Cli(dir, "formats");
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(Lines(text.out), 27);
+  Result json = Cli(dir, "formats --json");
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(Lines(json.out), 27);
+  EXPECT_NE(json.out.find("{\"id\":8,\"name\":\"Portable Network Graphics\",\"extensions\":[\"PNG\"],"
+                          "\"read\":true,\"write\":true}\n"),
+            std::string::npos);
+  EXPECT_NE(json.out.find("{\"id\":7,\"name\":\"Windows Cursor\",\"extensions\":[\"CUR\"],"
+                          "\"read\":true,\"write\":false}\n"),
+            std::string::npos);
+}
+
+TEST(Cli, UnreadableInputsNameTheFileAndTheReason) {
+  ScratchDir dir;
+  const std::string junk = dir.Write("junk.xyz", Filled(200, 'x'));
+  const std::string missing = dir.File("missing.png");
+  Result info = Cli(dir, "info " + junk + " " + missing);
+  EXPECT_EQ(info.status, 1);
+  EXPECT_EQ(info.err, junk + ": unknown file format\n" + missing + ": file not found\n");
+  Result convert = Cli(dir, "convert " + missing + " " + dir.File("out.png"));
+  EXPECT_EQ(convert.status, 1);
+  EXPECT_EQ(convert.err, missing + ": file not found\n");
+  EXPECT_FALSE(fs::exists(dir.File("out.png")));
+}
+
+TEST(Cli, InfoJsonKeys) {
+  ScratchDir dir;
+  const std::string png = dir.Write("dot.png", PngFile());
+  Result r = Cli(dir, "info --json " + png);
+  if (CodecMissing(r)) GTEST_SKIP() << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "{\"file\":\"" + png +
+                       "\",\"file_type\":8,\"format\":\"Portable Network Graphics\",\"width\":1,"
+                       "\"height\":1,\"bits_per_sample\":8,\"samples_per_pixel\":3,"
+                       "\"image_count\":1,\"dpi_x\":300,\"dpi_y\":300,\"pixel_format\":\"vk24RGB\","
+                       "\"has_alpha\":false}\n");
+}
+
+TEST(Cli, ConvertIsQuietAndFailedWritesKeepTheOldFile) {
+  ScratchDir dir;
+  const std::string png = dir.Write("dot.png", PngFile());
+  Result ok = Cli(dir, "convert --set PNG_Compression=9 " + png + " " + dir.File("copy.png"));
+  if (CodecMissing(ok)) GTEST_SKIP() << ok.err;
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_EQ(ok.out + ok.err, "");
+  EXPECT_TRUE(fs::exists(dir.File("copy.png")));
+
+  const Bytes old = {'k', 'e', 'e', 'p'};
+  const std::string cur = dir.Write("pointer.cur", old);
+  Result noWriter = Cli(dir, "convert " + png + " " + cur);
+  EXPECT_EQ(noWriter.status, 1);
+  EXPECT_EQ(noWriter.err, cur + ": Windows Cursor writing is not supported\n");
+  EXPECT_EQ(ReadFileBytes(cur), old);
+
+  const std::string nowhere = dir.File("missing/out.png");
+  Result noFolder = Cli(dir, "convert " + png + " " + nowhere);
+  EXPECT_EQ(noFolder.status, 1);
+  EXPECT_EQ(noFolder.err.rfind(nowhere + ": ", 0), 0u) << noFolder.err;
+  EXPECT_EQ(Lines(noFolder.err), 1);
+}
