@@ -8,6 +8,7 @@
 #include "io/vkcodecdispatch.h"
 #include "io/vksafefile.h"
 #include "platform/vkgraphics.h"
+#include "platform/vkrounding.h"
 #include "platform/vkstreams.h"
 
 namespace tessaly {
@@ -35,6 +36,20 @@ bool IsMediaName(const std::string& name) {
 std::string FormatName(TIOFileType ft) {
   const TVkFileFormatInfo* row = FindFormatById(ft);
   return row != nullptr ? row->FullName : "format " + std::to_string(ft);
+}
+
+// Resamples so that the smaller resolution is raised to the larger one.
+void AdjustDpi(TVkBitmap& bitmap, TIOParams& params) {
+  if (params.DpiX == params.DpiY || bitmap.IsEmpty()) return;
+  int w = bitmap.Width(), h = bitmap.Height();
+  if (params.DpiX < params.DpiY) {
+    w = static_cast<int>(Round(static_cast<double>(w) * params.DpiY / params.DpiX));
+    params.DpiX = params.DpiY;
+  } else {
+    h = static_cast<int>(Round(static_cast<double>(h) * params.DpiX / params.DpiY));
+    params.DpiY = params.DpiX;
+  }
+  bitmap.Resample(w, h, rfFastLinear);
 }
 
 }  // namespace
@@ -207,6 +222,8 @@ bool TVarnokeIO::LoadFromStream(TStream& Stream, TIOFileType FileType) {
   try {
     if (row->ReadFunction) row->ReadFunction(Stream, bitmap, params, false, progress);
     else progress.Fail(row->FullName + " reading is not supported");
+    params.FixDpi();
+    if (fAutoAdjustDPI && !fAborting) AdjustDpi(bitmap, params);
   } catch (const std::exception& e) {
     progress.Fail(e.what());
   }
@@ -245,6 +262,8 @@ bool TVarnokeIO::LoadOwnFromStream(TStream& Stream, const std::string& FileName,
     count = RunReader(FileType, Stream, bitmap, params, progress, mask);
     if (mask && !fAborting && mask->Width() == bitmap.Width() && mask->Height() == bitmap.Height())
       bitmap.ReplaceAlphaChannel(std::move(mask));
+    params.FixDpi();
+    if (fAutoAdjustDPI && !fAborting) AdjustDpi(bitmap, params);
   } catch (const std::exception& e) {
     progress.Fail(e.what());
   }

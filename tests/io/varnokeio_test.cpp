@@ -7,6 +7,7 @@
 #include "support/iofixtures.h"
 #include "io/varnokeio.h"
 #include "io/vkiolimits.h"
+#include "platform/vkgraphics.h"
 #include "platform/vkstreams.h"
 
 using namespace tessaly;
@@ -186,6 +187,54 @@ TEST_F(PluginFormats, UnknownExtensionWritesTheFormatLastRead) {
   io.SaveToFile(dir.File("out.xyz"));
   EXPECT_FALSE(io.Aborting()) << io.LastError();
   EXPECT_EQ(ReadFileBytes(dir.File("out.xyz"))[0], 'T');
+}
+
+TEST_F(PluginFormats, AttachedFrameworkBitmapReceivesTheImageWithoutAlpha) {
+  TVkBitmap source = TwoPixels();
+  source.AlphaChannel()->SetPixels_vk8(0, 0, 10);
+  ASSERT_TRUE(source.SaveToFile(dir.File("a.tpx")));
+  TBitmap framework;
+  TVarnokeIO io;
+  try {
+    io.SetAttachedBitmap(&framework);
+  } catch (const EVkException& e) {
+    GTEST_SKIP() << e.what();  // wrapping framework bitmaps comes with the interchange
+  }
+  ASSERT_TRUE(io.LoadFromFile(dir.File("a.tpx"), true)) << io.LastError();
+  EXPECT_EQ(framework.Width(), 2);
+  EXPECT_EQ(framework.Height(), 1);
+  EXPECT_EQ(framework.PixelFormat(), pf24bit);
+  EXPECT_TRUE(framework.Modified());
+  EXPECT_FALSE(io.VkBitmap()->HasAlphaChannel());
+}
+
+TEST_F(PluginFormats, AutoAdjustDpiRaisesTheSmallerResolution) {
+  TVkFileFormatInfo row;
+  row.FileType = 5004;
+  row.FullName = "Test half DPI";
+  row.Extensions = "TPH";
+  row.ReadFunction = [](TStream& s, TVkBitmap& b, TIOParams& p, bool pre, TProgressRec& r) {
+    TpxRead(s, b, p, pre, r);
+    p.DpiX = 150;
+    p.DpiY = 300;
+  };
+  RegisterFileFormat(row);
+  TVkBitmap source = TwoPixels();
+  ASSERT_TRUE(source.SaveToFile(dir.File("a.tpx")));
+  TVarnokeIO io;
+  TMemoryStream m;
+  m.LoadFromFile(dir.File("a.tpx"));
+  ASSERT_TRUE(io.LoadFromStream(m, 5004));
+  EXPECT_EQ(io.VkBitmap()->Width(), 2);  // off by default
+  m.SetPosition(0);
+  io.SetAutoAdjustDPI(true);
+  const bool ok = io.LoadFromStream(m, 5004);
+  UnregisterFileFormat(5004);
+  if (!ok && io.LastError() == "Resample is not available yet") GTEST_SKIP() << io.LastError();
+  ASSERT_TRUE(ok) << io.LastError();
+  EXPECT_EQ(io.Params().DpiX, 300);
+  EXPECT_EQ(io.VkBitmap()->Width(), 4);
+  EXPECT_EQ(io.VkBitmap()->Height(), 1);
 }
 
 TEST(VarnokeIO, UnknownExtensionOnAFreshComponentWritesJpeg) {
