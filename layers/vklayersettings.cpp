@@ -1,0 +1,10 @@
+#include "layers/vklayersettings.h"
+
+namespace tessaly {
+
+TVkLayerSettings& LayerSettings() {
+  static TVkLayerSettings settings;
+  return settings;
+}
+
+}  // namespace tessaly
