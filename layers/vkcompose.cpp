@@ -1,0 +1,191 @@
+#include "layers/vkcompose.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "bitmap/vkcolorconv.h"
+#include "bitmap/vkglobals.h"
+#include "layers/vkblend.h"
+#include "platform/vkrounding.h"
+
+namespace tessaly {
+
+namespace {
+
+// One source prepared for row access: colour rows are converted into an RGB buffer when the
+// source is not 24-bit; alpha rows come from the alpha channel or a constant row.
+class SourceRows {
+ public:
+  SourceRows(const TVkComposeSource& s, TColor background)
+      : fSrc(s), fW(s.Bitmap ? s.Bitmap->Width() : 0), fH(s.Bitmap ? s.Bitmap->Height() : 0) {
+    const TRGB bg = TColor2TRGB(background);
+    fBackground.assign(static_cast<size_t>(std::max(fW, 1)), bg);
+    fRgb.resize(static_cast<size_t>(std::max(fW, 1)));
+    fConstAlpha.assign(static_cast<size_t>(std::max(fW, 1)), s.Visible ? 255 : 0);
+    fZeroAlpha.assign(static_cast<size_t>(std::max(fW, 1)), 0);
+    fAlpha = s.Visible && s.Bitmap ? s.Bitmap->AlphaChannelOpt() : nullptr;
+  }
+
+  int Width() const { return fW; }
+
+  // Colour and alpha of row r of the source (r may lie outside: background and alpha 0).
+  void Row(int r, const TRGB*& colour, const uint8_t*& alpha) {
+    if (r < 0 || r >= fH) {
+      colour = fBackground.data();
+      alpha = fZeroAlpha.data();
+      return;
+    }
+    colour = ColourRow(r);
+    alpha = fAlpha ? fAlpha->Scanline(r) : fConstAlpha.data();
+  }
+
+ private:
+  const TRGB* ColourRow(int r) {
+    TVkBitmap& bmp = *fSrc.Bitmap;
+    const uint8_t* p = bmp.Scanline(r);
+    switch (bmp.PixelFormat()) {
+      case vk24RGB:
+        // The alpha channel's own row window (vkFile) is separate, so this row stays valid.
+        std::copy_n(reinterpret_cast<const TRGB*>(p), fW, fRgb.data());
+        break;
+      case vk8g:
+        for (int x = 0; x < fW; ++x) fRgb[x] = {p[x], p[x], p[x]};
+        break;
+      case vk8p:
+        for (int x = 0; x < fW; ++x) fRgb[x] = bmp.Palette(p[x]);
+        break;
+      case vk16g:
+        for (int x = 0; x < fW; ++x) {
+          const uint8_t v = p[2 * x + 1];  // high byte of the little-endian word
+          fRgb[x] = {v, v, v};
+        }
+        break;
+      case vk1g:
+        for (int x = 0; x < fW; ++x) {
+          const uint8_t v = (p[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+          fRgb[x] = {v, v, v};
+        }
+        break;
+      default:
+        throw EVkException("ComposeBitmaps: unsupported pixel format");
+    }
+    return fRgb.data();
+  }
+
+  const TVkComposeSource& fSrc;
+  int fW, fH;
+  TVkBitmap* fAlpha;
+  std::vector<TRGB> fRgb, fBackground;
+  std::vector<uint8_t> fConstAlpha, fZeroAlpha;
+};
+
+inline uint8_t ClampRound255(double v) {
+  const int64_t r = Round(v);
+  return static_cast<uint8_t>(r < 0 ? 0 : r > 255 ? 255 : r);
+}
+
+}  // namespace
+
+void ComposeBitmaps(TVkComposeSource& lower, TVkComposeSource& upper, TVkComposeMask* mask,
+                    bool crop, TColor backgroundColor, TVkBitmap& dest) {
+  SourceRows lo(lower, backgroundColor), up(upper, backgroundColor);
+  const int w1 = lo.Width(), h1 = lower.Bitmap ? lower.Bitmap->Height() : 0;
+  const int w2 = up.Width(), h2 = upper.Bitmap ? upper.Bitmap->Height() : 0;
+  int e = mask ? mask->X : 0, f = mask ? mask->Y : 0;
+
+  // Normalise positions so that the composition starts at 0, 0.
+  if (lower.X < 0) upper.X -= lower.X, e -= lower.X, lower.X = 0;
+  if (lower.Y < 0) upper.Y -= lower.Y, f -= lower.Y, lower.Y = 0;
+  if (!crop) {
+    if (upper.X < 0) lower.X -= upper.X, e -= upper.X, upper.X = 0;
+    if (upper.Y < 0) lower.Y -= upper.Y, f -= upper.Y, upper.Y = 0;
+  }
+  const int x1 = lower.X, y1 = lower.Y, x2 = upper.X, y2 = upper.Y;
+  int left, top, right, bottom;
+  if (crop) {
+    left = x1, top = y1, right = x1 + w1, bottom = y1 + h1;
+  } else {
+    left = std::min(x1, x2), top = std::min(y1, y2);
+    right = std::max(x1 + w1, x2 + w2), bottom = std::max(y1 + h1, y2 + h2);
+  }
+  const int dw = right - left, dh = bottom - top;
+  if (dw <= 0 || dh <= 0) {
+    dest.FreeImage(true);
+    return;
+  }
+  if (!dest.IsSize(dw, dh, vk24RGB) && !dest.Allocate(dw, dh, vk24RGB))
+    throw EVkException("ComposeBitmaps: cannot allocate the result");
+  TVkBitmap* destAlpha = dest.AlphaChannel();
+  destAlpha->SetFull(false);
+
+  const TRGB bg = TColor2TRGB(backgroundColor);
+  const double opLo = lower.Opacity, opUp = upper.Opacity;
+  const int capLo = lower.Transparency, capUp = upper.Transparency;
+  const bool normal = upper.Operation == vklNormal;
+  TVkBitmap* maskBmp = mask ? mask->Bitmap : nullptr;
+  const int mw = maskBmp ? maskBmp->Width() : 0, mh = maskBmp ? maskBmp->Height() : 0;
+  std::vector<uint8_t> maskRow(static_cast<size_t>(dw), 0);
+  bool allOpaque = true;
+
+  for (int row = 0; row < dh; ++row) {
+    const int y = top + row;
+    const TRGB *cLo, *cUp;
+    const uint8_t *aLo, *aUp;
+    lo.Row(y - y1, cLo, aLo);
+    up.Row(y - y2, cUp, aUp);
+    if (maskBmp) {
+      std::fill(maskRow.begin(), maskRow.end(), 0);
+      const int my = y - f;
+      if (my >= 0 && my < mh) {
+        const uint8_t* m = maskBmp->Scanline(my);
+        for (int col = 0; col < dw; ++col) {
+          const int mx = left + col - e;
+          if (mx >= 0 && mx < mw) maskRow[col] = m[mx];
+        }
+      }
+    }
+    TRGB* out = reinterpret_cast<TRGB*>(dest.Scanline(row));
+    uint8_t* outA = destAlpha->Scanline(row);
+    for (int col = 0; col < dw; ++col) {
+      const int x = left + col;
+      const int ix1 = x - x1, ix2 = x - x2;
+      const bool hasLo = ix1 >= 0 && ix1 < w1, hasUp = ix2 >= 0 && ix2 < w2;
+      uint8_t a;
+      if (hasLo && hasUp) {
+        const TRGB& cb = cLo[ix1];
+        const TRGB& ct = cUp[ix2];
+        int at8 = std::min<int>(aUp[ix2], capUp);
+        if (maskBmp) at8 = std::min<int>(at8, maskRow[col]);
+        const double ab = opLo * std::min<int>(aLo[ix1], capLo) / 255.0;
+        const double at = opUp * at8 / 255.0;
+        const double wb = (1 - at) * ab;
+        const double alpha = at + wb;
+        const TRGB c = normal ? ct : BlendColors(upper.Operation, ct, cb, row);
+        if (alpha == 0) {
+          out[col] = c;
+        } else {
+          out[col] = {ClampRound255((c.b * at + cb.b * wb) / alpha),
+                      ClampRound255((c.g * at + cb.g * wb) / alpha),
+                      ClampRound255((c.r * at + cb.r * wb) / alpha)};
+        }
+        a = ClampRound255(alpha * 255);
+      } else if (hasUp) {
+        int at8 = std::min<int>(aUp[ix2], capUp);
+        if (maskBmp) at8 = std::min<int>(at8, maskRow[col]);
+        out[col] = cUp[ix2];
+        a = static_cast<uint8_t>(Trunc(at8 * opUp));
+      } else if (hasLo) {
+        out[col] = cLo[ix1];
+        a = static_cast<uint8_t>(Trunc(std::min<int>(aLo[ix1], capLo) * opLo));
+      } else {
+        out[col] = bg;
+        a = 0;
+      }
+      outA[col] = a;
+      allOpaque &= a == 255;
+    }
+  }
+  if (allOpaque) dest.RemoveAlphaChannel(false);
+}
+
+}  // namespace tessaly
