@@ -1,4 +1,5 @@
-// Undo snapshots of the processing component: temporary file against memory.
+// The processing component: undo snapshots (temporary file against memory) and colour
+// reduction with and without error diffusion.
 #include <benchmark/benchmark.h>
 
 #include "bitmap/vkxBitmaps.h"
@@ -27,5 +28,18 @@ void BM_SaveUndo(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SaveUndo)->ArgsProduct({{32, 512}, {0, 1}});
+
+void BM_ConvertTo(benchmark::State& state) {
+  const auto dither = static_cast<TVkDitherMethod>(state.range(1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TVarnokeProc proc;
+    FillPattern(*proc.VkBitmap(), 256, 256);
+    state.ResumeTiming();
+    proc.ConvertTo(static_cast<int>(state.range(0)), dither);
+  }
+  state.SetItemsProcessed(state.iterations() * 256 * 256);
+}
+BENCHMARK(BM_ConvertTo)->ArgsProduct({{16, 256}, {vkOrdered, vkDithering}});
 
 }  // namespace
