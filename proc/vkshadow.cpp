@@ -1,0 +1,106 @@
+#include "proc/vkshadow.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "bitmap/vkbitmap_util.h"
+#include "platform/vkrounding.h"
+#include "proc/vkbitmapraster.h"
+#include "proc/vkblur.h"
+
+namespace tessaly {
+namespace {
+
+// src shifted by (dx, dy) into a raster of the same size filled with 0, clipped.
+TRaster Shifted(const TRaster& src, int dx, int dy) {
+  TRaster out(src.width, src.height, 1);
+  const int x0 = std::max(0, dx), x1 = std::min(src.width, src.width + dx);
+  if (x1 <= x0) return out;
+  for (int y = std::max(0, dy); y < std::min(src.height, src.height + dy); ++y)
+    std::memcpy(out.Row(y) + x0, src.Row(y - dy) + (x0 - dx), x1 - x0);
+  return out;
+}
+
+struct TShadowParams {
+  uint8_t r, g, b;  // shadow colour
+  long double e;    // divisor of pure shadow alpha
+  bool divide;      // e != 1
+};
+
+uint8_t ShadowAlpha(uint8_t a, const TShadowParams& p) {
+  return p.divide ? static_cast<uint8_t>(Trunc(a / p.e)) : a;
+}
+
+// A semi-transparent shape pixel over the shadow: colour and alpha of the two layers combined.
+void BlendShapePixel(uint8_t* px, uint8_t& alpha, uint8_t o, uint8_t a, const TShadowParams& p) {
+  const double lo = o / 255.0, la = a / 255.0;
+  const uint8_t shadow[3] = {p.b, p.g, p.r};
+  for (int c = 0; c < 3; ++c) {
+    const long double v = px[c];
+    const int64_t t = Trunc((1.0L - la) * v + static_cast<long double>(la) * shadow[c]);
+    px[c] = static_cast<uint8_t>(Trunc((1.0L - lo) * t + static_cast<long double>(lo) * v));
+  }
+  const double cover = static_cast<double>(lo + (1.0L - lo) * static_cast<long double>(la));
+  alpha = static_cast<uint8_t>(Trunc(static_cast<long double>(cover) * 255.0L));
+}
+
+}  // namespace
+
+void AddSoftShadowToBitmap(TVkBitmap& bmp, double Radius, int OffsetX, int OffsetY,
+                           bool AdaptSize, TColor ShadowColor, int Intensity,
+                           int BGAlphaThreshold, const TPercentCallback& progress) {
+  bmp.AlphaChannel()->SetFull(false);
+  if (AdaptSize) {
+    const int g = std::max(
+        2 * std::max(std::abs(OffsetX), std::abs(OffsetY)) + static_cast<int>(Trunc(5 * Radius)),
+        1);
+    bmp.Resize(bmp.Width() + g, bmp.Height() + g, 0.0, 0, vkhCenter, vkvCenter);
+  }
+  if (bmp.IsEmpty()) return;
+  TVkBitmap& alphaBmp = *bmp.AlphaChannel();
+  TRaster orig = RasterFromBitmap(alphaBmp);
+  TRaster shade = orig;
+  if (BGAlphaThreshold > 0) {
+    for (uint8_t& v : orig.data)
+      if (v < BGAlphaThreshold) v = 0;
+  }
+  GaussBlur(shade, Radius, progress);
+  if (OffsetX != 0 || OffsetY != 0) shade = Shifted(shade, OffsetX, OffsetY);
+
+  const int intensity = std::clamp(Intensity, 0, 100);
+  TShadowParams p;
+  const TRGB shadow = ColorBytes(ShadowColor);
+  p.r = shadow.r;
+  p.g = shadow.g;
+  p.b = shadow.b;
+  p.e = static_cast<double>(3.0L - (static_cast<long double>(intensity) / 100.0L) * 2.0L);
+  p.divide = p.e != 1.0L;
+
+  const TVkPixelFormat format = bmp.PixelFormat();
+  const int w = bmp.Width();
+  for (int y = 0; y < bmp.Height(); ++y) {
+    const uint8_t* o = orig.Row(y);
+    const uint8_t* a = shade.Row(y);
+    uint8_t* px = (format == vk24RGB || format == vk1g) ? bmp.GetScanline(y) : nullptr;
+    uint8_t* out = alphaBmp.GetScanline(y);
+    for (int x = 0; x < w; ++x) {
+      if (!px) {
+        out[x] = a[x];
+      } else if (o[x] == 0 && a[x] != 0) {  // pure shadow
+        if (format == vk24RGB) {
+          px[3 * x] = p.b, px[3 * x + 1] = p.g, px[3 * x + 2] = p.r;
+        } else {
+          px[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+        }
+        out[x] = ShadowAlpha(a[x], p);
+      } else if (o[x] == 0 || o[x] == 255 || format == vk1g) {
+        out[x] = o[x];
+      } else {
+        BlendShapePixel(px + 3 * x, out[x], o[x], a[x], p);
+      }
+    }
+  }
+}
+
+}  // namespace tessaly

@@ -1,0 +1,87 @@
+// Small helpers shared by the processing tests: patterned bitmaps and byte-level comparison.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bitmap/vkcolorconv.h"
+#include "bitmap/vkxBitmaps.h"
+
+namespace tessaly::testing_ops {
+
+inline const TVkPixelFormat kAllFormats[] = {vk1g,    vk8p,  vk8g,    vk16g,    vk24RGB,
+                                             vk32f,   vkCMYK, vk48RGB, vkCIELab, vk32RGB};
+
+// Whether the colour conversions (CMYK, Lab, format changes) are built; tests that need them
+// skip while they are not.
+inline bool ColourConversionBuilt() {
+  try {
+    RGB2CMYK(TRGB{1, 2, 3});
+    TVkBitmap b(1, 1, vk24RGB, -1, 255);
+    b.SetPixelFormat(vk8g);
+    return true;
+  } catch (const EVkException&) {
+    return false;
+  }
+}
+inline bool NeedsConversion(TVkPixelFormat f) { return f == vkCMYK || f == vkCIELab; }
+
+// Bytes of a row that hold pixels.
+inline size_t UsedBytes(const TVkBitmap& b) {
+  return static_cast<size_t>((static_cast<int64_t>(b.Width()) * b.BitCount() + 7) / 8);
+}
+
+// A bitmap whose used bytes follow a pattern that differs from pixel to pixel and row to row.
+inline std::unique_ptr<TVkBitmap> Patterned(int w, int h, TVkPixelFormat f, int seed = 1) {
+  auto b = std::make_unique<TVkBitmap>(w, h, f, -1, 255);
+  const size_t n = UsedBytes(*b);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = b->GetScanline(y);
+    for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>((i * 31 + y * 17 + seed * 7) ^ (i >> 2));
+  }
+  return b;
+}
+
+// Pixel (x, y) as its bytes (1-bit: one byte 0 or 1).
+inline std::vector<uint8_t> PixelBytes(TVkBitmap& b, int x, int y) {
+  const uint8_t* row = b.GetScanline(y);
+  if (b.BitCount() == 1) return {static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1)};
+  const int bpp = b.BitCount() / 8;
+  return std::vector<uint8_t>(row + static_cast<size_t>(x) * bpp, row + static_cast<size_t>(x + 1) * bpp);
+}
+
+// Same size, format and pixels of every row (the alpha channels compared too when asked); the
+// unused low bits of a 1-bit row's last byte do not count.
+inline bool SamePixels(TVkBitmap& a, TVkBitmap& b, bool withAlpha = true) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
+    return false;
+  const size_t n = UsedBytes(a);
+  const int spare = a.BitCount() == 1 ? (8 - a.Width() % 8) % 8 : 0;
+  const uint8_t lastMask = static_cast<uint8_t>(0xFF << spare);
+  for (int y = 0; y < a.Height(); ++y) {
+    const uint8_t* pa = a.GetScanline(y);
+    std::vector<uint8_t> ra(pa, pa + n);
+    const uint8_t* pb = b.GetScanline(y);
+    if (n > 1 && std::memcmp(ra.data(), pb, n - 1) != 0) return false;
+    if (n > 0 && ((ra[n - 1] ^ pb[n - 1]) & lastMask) != 0) return false;
+  }
+  if (!withAlpha) return true;
+  TVkBitmap* aa = a.AlphaChannelOpt();
+  TVkBitmap* ba = b.AlphaChannelOpt();
+  if (!aa || !ba) return !aa && !ba;
+  return SamePixels(*aa, *ba, false);
+}
+
+// Fills the alpha channel (created when missing) with a pattern.
+inline void PatternAlpha(TVkBitmap& b, int seed = 3) {
+  TVkBitmap& a = *b.AlphaChannel();
+  for (int y = 0; y < a.Height(); ++y) {
+    uint8_t* row = a.GetScanline(y);
+    for (int x = 0; x < a.Width(); ++x) row[x] = static_cast<uint8_t>(x * 13 + y * 29 + seed);
+  }
+  a.SetFull(false);
+}
+
+}  // namespace tessaly::testing_ops

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "ops_test_util.h"
+#include "proc/vkshadow.h"
+
+namespace tessaly {
+namespace {
+
+using testing_ops::Patterned;
+using testing_ops::PatternAlpha;
+
+// A transparent 32 x 32 layer with an opaque red 16 x 16 square at (8, 8)-(23, 23).
+std::unique_ptr<TVkBitmap> SquareLayer(TVkPixelFormat f = vk24RGB) {
+  auto b = std::make_unique<TVkBitmap>(32, 32, f, 0xFFFFFF, 0);
+  for (int y = 8; y < 24; ++y)
+    for (int x = 8; x < 24; ++x) {
+      if (f == vk24RGB) b->SetPixels_vk24RGB(x, y, TRGB{0, 0, 255});
+      b->SetAlpha(x, y, 255);
+    }
+  return b;
+}
+
+
+
+TEST(Shadow, CentredSquareGetsBlackShadowBelowRight) {
+  auto b = SquareLayer();
+  AddSoftShadowToBitmap(*b, 1.0, 1, 1, false, clBlack, 5, 128);
+  TVkBitmap& a = *b->AlphaChannel();
+  int shadowPixels = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const bool inside = x >= 8 && x < 24 && y >= 8 && y < 24;
+      const uint8_t alpha = a.Pixels_vk8(x, y);
+      if (inside) {
+        ASSERT_EQ(alpha, 255);
+        ASSERT_EQ(b->Pixels_vk24RGB(x, y), (TRGB{0, 0, 255}));
+      } else {
+        ASSERT_LE(alpha, 87);
+        if (alpha > 0) {
+          ++shadowPixels;
+          ASSERT_EQ(b->Pixels_vk24RGB(x, y), (TRGB{0, 0, 0}));
+        }
+      }
+    }
+  }
+  EXPECT_GT(a.Pixels_vk8(24, 16), 60);  // right of the square, over the shifted edge
+  EXPECT_GT(a.Pixels_vk8(16, 24), 60);
+  EXPECT_GT(a.Pixels_vk8(24, 16), a.Pixels_vk8(7, 16));  // the shadow lies right, not left
+  EXPECT_EQ(a.Pixels_vk8(0, 0), 0);
+  EXPECT_GT(shadowPixels, 60);
+  EXPECT_FALSE(a.Full());
+}
+
+TEST(Shadow, IntensityHundredKeepsBlurredAlpha) {
+  auto weak = SquareLayer(), full = SquareLayer();
+  AddSoftShadowToBitmap(*weak, 1.0, 1, 1, false, clBlack, 5, 128);
+  AddSoftShadowToBitmap(*full, 1.0, 1, 1, false, clBlack, 250, 128);  // clamped to 100
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const int f = full->AlphaChannel()->Pixels_vk8(x, y);
+      const int w = weak->AlphaChannel()->Pixels_vk8(x, y);
+      if (f != 255) {
+        ASSERT_EQ(w, static_cast<int>(f / 2.9)) << x << "," << y;
+      }
+    }
+  EXPECT_GT(full->AlphaChannel()->Pixels_vk8(24, 16), 87);
+}
+
+TEST(Shadow, FaintPixelsBelowThresholdCountAsBackground) {
+  for (int threshold : {128, 0}) {
+    auto b = SquareLayer();
+    b->SetPixels_vk24RGB(24, 24, TRGB{255, 255, 255});
+    b->SetAlpha(24, 24, 100);
+    AddSoftShadowToBitmap(*b, 1.0, 1, 1, false, clBlue, 100, threshold);
+    const TRGB px = b->Pixels_vk24RGB(24, 24);
+    if (threshold == 128) {
+      EXPECT_EQ(px, (TRGB{255, 0, 0})) << "takes the shadow colour";
+    } else {
+      EXPECT_NE(px, (TRGB{255, 0, 0}));
+      EXPECT_GT(b->AlphaChannel()->Pixels_vk8(24, 24), 100);  // the shadow adds cover
+    }
+  }
+}
+
+TEST(Shadow, SemiTransparentPixelsWithoutShadowKeepColourAndTruncateAlpha) {
+  TVkBitmap b(8, 2, vk24RGB, 0x336699, 0);
+  const uint8_t in[4] = {128, 100, 1, 254}, out[4] = {127, 99, 0, 254};
+  for (int i = 0; i < 4; ++i) b.SetAlpha(2 * i, 0, in[i]);
+  AddSoftShadowToBitmap(b, 0.0, 0, 1, false, clBlack, 5, 0);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(b.AlphaChannel()->Pixels_vk8(2 * i, 0), out[i]) << int(in[i]);
+    EXPECT_EQ(b.Pixels_vk24RGB(2 * i, 0), (TRGB{0x33, 0x66, 0x99}));
+  }
+}
+
+TEST(Shadow, OtherFormatsGetBlurredShiftedAlphaOnly) {
+  auto b = Patterned(20, 20, vk32RGB);
+  b->AlphaChannel()->Fill(0);
+  for (int y = 5; y < 10; ++y)
+    for (int x = 5; x < 10; ++x) b->SetAlpha(x, y, 255);
+  TVkBitmap colours(*b);
+  AddSoftShadowToBitmap(*b, 0.0, 3, -2, false, clBlack, 5, 128);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const bool moved = x >= 8 && x < 13 && y >= 3 && y < 8;
+      ASSERT_EQ(b->AlphaChannel()->Pixels_vk8(x, y), moved ? 255 : 0) << x << "," << y;
+      ASSERT_EQ(b->Pixels_vk32RGB(x, y) & 0xFFFFFF, colours.Pixels_vk32RGB(x, y) & 0xFFFFFF);
+    }
+}
+
+TEST(Shadow, AdaptSizeGrowsCentred) {
+  auto b = SquareLayer();
+  AddSoftShadowToBitmap(*b, 1.0, 1, 1, true, clBlack, 5, 128);
+  ASSERT_EQ(b->Width(), 39);  // 2 * 1 + trunc(5 * 1.0)
+  ASSERT_EQ(b->Height(), 39);
+  EXPECT_EQ(b->AlphaChannel()->Pixels_vk8(11, 11), 255);  // old (8, 8) moved by 3
+  EXPECT_EQ(b->Pixels_vk24RGB(11, 11), (TRGB{0, 0, 255}));
+  EXPECT_EQ(b->AlphaChannel()->Pixels_vk8(10, 10), 0);
+}
+
+TEST(Shadow, OneBitPictureTurnsShadowBlack) {
+  TVkBitmap b(16, 16, vk1g, 1.0, 0);
+  for (int y = 4; y < 8; ++y)
+    for (int x = 4; x < 8; ++x) b.SetAlpha(x, y, 255);
+  AddSoftShadowToBitmap(b, 1.0, 2, 2, false, clRed, 5, 128);
+  EXPECT_FALSE(b.Pixels_vk1g(9, 9));
+  EXPECT_GT(b.AlphaChannel()->Pixels_vk8(9, 9), 0);
+  EXPECT_TRUE(b.Pixels_vk1g(5, 5));
+  EXPECT_EQ(b.AlphaChannel()->Pixels_vk8(5, 5), 255);
+  EXPECT_TRUE(b.Pixels_vk1g(0, 15));
+}
+
+}  // namespace
+}  // namespace tessaly
