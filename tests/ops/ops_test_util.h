@@ -6,27 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "bitmap/vkcolorconv.h"
 #include "bitmap/vkxBitmaps.h"
 
 namespace tessaly::testing_ops {
 
 inline const TVkPixelFormat kAllFormats[] = {vk1g,    vk8p,  vk8g,    vk16g,    vk24RGB,
                                              vk32f,   vkCMYK, vk48RGB, vkCIELab, vk32RGB};
-
-// Whether the colour conversions (CMYK, Lab, format changes) are built; tests that need them
-// skip while they are not.
-inline bool ColourConversionBuilt() {
-  try {
-    RGB2CMYK(TRGB{1, 2, 3});
-    TVkBitmap b(1, 1, vk24RGB, -1, 255);
-    b.SetPixelFormat(vk8g);
-    return true;
-  } catch (const EVkException&) {
-    return false;
-  }
-}
-inline bool NeedsConversion(TVkPixelFormat f) { return f == vkCMYK || f == vkCIELab; }
 
 // Bytes of a row that hold pixels.
 inline size_t UsedBytes(const TVkBitmap& b) {

@@ -107,7 +107,6 @@ TEST(Resample, FiltersKeepFlatPicturesFlat) {
                                      rfProjectBW, rfWICLinear, rfWICCubic, rfWICFant, rfWICCubicHQ};
   for (TResampleFilter filter : filters) {
     for (TVkPixelFormat f : {vk24RGB, vk8g, vk16g, vk48RGB, vk32RGB, vkCMYK, vk1g}) {
-      if (testing_ops::NeedsConversion(f) && !testing_ops::ColourConversionBuilt()) continue;
       TVkBitmap b(37, 23, f, f == vk1g ? 1.0 : 0x405060, 255);
       b.AlphaChannel()->Fill(77);
       const std::vector<uint8_t> px = PixelBytes(b, 3, 3);
@@ -178,7 +177,6 @@ TEST(Resample, AlphaFullFlagFollowsSource) {
 }
 
 TEST(Resample, GetAtSizeCachesOneCopy) {
-  if (!testing_ops::ColourConversionBuilt()) GTEST_SKIP() << "format conversion not built yet";
   auto b = Patterned(20, 10, vk24RGB);
   EXPECT_EQ(b->GetAtSize(20, 10), b.get());
   TVkBitmap* c = b->GetAtSize(10, 5);

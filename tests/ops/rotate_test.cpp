@@ -175,8 +175,6 @@ TEST_P(RotateAllFormats, RightAnglesAreExact) {
 // Any other angle keeps the format and the palette and turns the alpha to the same size.
 TEST_P(RotateAllFormats, OtherAnglesKeepFormatAndAlphaSize) {
   const TurnCase c = GetParam();
-  if (testing_ops::NeedsConversion(c.format) && !testing_ops::ColourConversionBuilt())
-    GTEST_SKIP() << "the colour conversions are not built yet";
   auto b = Patterned(c.w, c.h, c.format);
   b->Rotate(33.3, vkrFast, clNone);
   EXPECT_EQ(b->PixelFormat(), c.format);
