@@ -58,6 +58,8 @@ class TVkBitmapOwner {
  public:
   virtual ~TVkBitmapOwner() = default;
   virtual void UpdateFromBitmap(int aUpdateReason) = 0;
+  // The parameters of the owner's I/O component, when it has one.
+  virtual TIOParams* OwnerIOParams() { return nullptr; }
 };
 
 class TVkBaseBitmap {
@@ -439,6 +441,11 @@ class TVkBitmap : public TVkBaseBitmap {
   // Creates the storage for the recorded width, height and format; False on failure (then
   // width and height are 0).
   bool AllocateStorage();
+  // The NativePixelFormat I/O parameter of the owner's I/O component, else of Params.
+  bool NativePixelFormatFlag();
+  // AssignTo at an exact target size.
+  void AssignToSize(TBitmap& Dest, int w, int h, TResampleFilter Filter);
+  void AssignToSize(TVkBitmap& Dest, int w, int h, TResampleFilter Filter);
   // Bit count, channel count and row length from the recorded format and width.
   void UpdateFormatFields();
   // Refreshes size and format from a wrapped TBitmap (vkTBitmap only).

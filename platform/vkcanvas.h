@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/vkcolors.h"
@@ -122,6 +123,16 @@ class TCanvas {
   TPoint fPenPos;
   TGraphicsMode fGraphicsMode = GM_COMPATIBLE;
   TXForm fXForm;
+};
+
+// Holds the canvas of the object it is a member of. A copy of the object starts without one, as
+// a canvas draws on the object that created it.
+class TCanvasSlot {
+ public:
+  TCanvasSlot() = default;
+  TCanvasSlot(const TCanvasSlot&) {}
+  TCanvasSlot& operator=(const TCanvasSlot&) { return *this; }
+  std::unique_ptr<TCanvas> canvas;
 };
 
 // Pixel access on a surface, shared by the canvas and the bitmap code: colours are 0x00BBGGRR.

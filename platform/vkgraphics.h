@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/vkcanvas.h"
 #include "platform/vkcolors.h"
+#include "platform/vkrect.h"
 
 namespace tessaly {
 
@@ -38,6 +40,8 @@ class TGraphic {
   virtual int Width() const = 0;
   virtual int Height() const = 0;
   virtual bool Empty() const { return Width() == 0 || Height() == 0; }
+  // Draws the graphic into rect of a canvas; one that cannot draw raises EInvalidGraphic.
+  virtual void Draw(TCanvas& canvas, const TRect& rect) const;
 
   bool Modified() const { return fModified; }
   void SetModified(bool v) { fModified = v; }
@@ -94,6 +98,10 @@ class TBitmap : public TGraphic {
   TColor Pixel(int x, int y) const;
   void SetPixel(int x, int y, TColor color);
 
+  // The canvas that draws on the rows (created on first use, owned; copies get their own).
+  TCanvas& Canvas();
+  void Draw(TCanvas& canvas, const TRect& rect) const override;
+
   // Releases the pixels; the format stays.
   void FreeImage();
 
@@ -108,6 +116,7 @@ class TBitmap : public TGraphic {
   TPixelFormat fPixelFormat = pfDevice;
   std::vector<uint8_t> fBits;
   std::vector<TRGBQuad> fColorTable;
+  TCanvasSlot fCanvas;
 };
 
 // An icon held as the bytes of an ICO file; its size is that of its first image.
