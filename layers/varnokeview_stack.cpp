@@ -130,7 +130,15 @@ int32_t TVarnokeView::LayersInsertEx(int32_t Position, TVkLayerKind Kind, int32_
   } else {
     CascadeLayer(layer);
   }
-  if (AssignDefaults && fLayerDefaults) ApplyLayerProperties(*layer, *fLayerDefaults);
+  if (AssignDefaults && fLayerDefaults) {
+    try {
+      ApplyLayerProperties(*layer, *fLayerDefaults);
+    } catch (...) {
+      ExtractLayerRaw(target);  // a bad default list leaves the stack as it was
+      SyncCurrentLayerBitmap();
+      throw;
+    }
+  }
 
   // Without SelLayer the layer that was current stays current (at its possibly shifted index).
   int32_t next = target;

@@ -366,6 +366,22 @@ int32_t TVkLayer::ConvYBmp2Scr(int32_t y) const {
   return fOwner->YBmp2Scr(by) + static_cast<int32_t>(Trunc(fPosY * fOwner->ZoomY() / 100));
 }
 
+bool TVkLayer::PointOverLayer(int32_t ScrX, int32_t ScrY, bool CanSelectAlpha,
+                              int32_t PtTolerance) {
+  if (!fOwner || !fVisible) return false;
+  const double zoom = fOwner->ZoomX() / 100.0;
+  const double tolerance = PtTolerance / zoom * OriginalWidth() / Width();
+  const int32_t bx = ConvXScr2Bmp(ScrX), by = ConvYScr2Bmp(ScrY);
+  if (bx < -tolerance || by < -tolerance || bx >= OriginalWidth() + tolerance ||
+      by >= OriginalHeight() + tolerance)
+    return false;
+  if (CanSelectAlpha) return true;
+  TVkBitmap* bmp = Bitmap();
+  TVkBitmap* alpha = bmp ? bmp->AlphaChannelOpt() : nullptr;
+  if (!alpha || bx < 0 || by < 0 || bx >= alpha->Width() || by >= alpha->Height()) return true;
+  return alpha->GetScanline(by)[bx] != 0;
+}
+
 // ---------- appearance and behaviour ----------
 
 void TVkLayer::SetAlphaEdgeFeathering(int32_t v) {

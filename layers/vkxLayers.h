@@ -136,6 +136,12 @@ class TVkLayer {
   int32_t ConvXBmp2Scr(int32_t x) const;
   int32_t ConvYBmp2Scr(int32_t y) const;
 
+  // Hit test for the mouse tools: whether the screen point lies over the layer (rotation not
+  // taken into account), within PtTolerance screen pixels; without CanSelectAlpha a fully
+  // transparent pixel does not count.
+  bool PointOverLayer(int32_t ScrX, int32_t ScrY, bool CanSelectAlpha = true,
+                      int32_t PtTolerance = 0);
+
   // --- appearance ---
   bool Visible() const { return fVisible; }
   void SetVisible(bool v) { SetAndChange(fVisible, v, false); }

@@ -138,6 +138,21 @@ TEST_F(ViewFixture, ScreenBitmapConversionsRoundTrip) {
   EXPECT_EQ(orphan.ConvYBmp2Scr(5), 0);
 }
 
+TEST_F(ViewFixture, PointOverLayerHonoursTransparency) {
+  SetBackground(100, 100);
+  TVkImageLayer* l = AddImage(10, 10);
+  l->SetPosX(20);
+  l->SetPosY(20);
+  view.SetZoom(200);
+  l->Bitmap()->AlphaChannel()->Fill(0);
+  l->Bitmap()->SetAlpha(5, 5, 255);
+  EXPECT_TRUE(l->PointOverLayer(41, 41));  // bitmap pixel 0, 0
+  EXPECT_FALSE(l->PointOverLayer(41, 41, false));
+  EXPECT_TRUE(l->PointOverLayer(51, 51, false));  // pixel 5, 5 is opaque
+  EXPECT_FALSE(l->PointOverLayer(61, 41));        // right of the layer
+  EXPECT_TRUE(l->PointOverLayer(61, 41, true, 4));
+}
+
 TEST_F(ViewFixture, SelectedFollowsTheCurrentLayerWithoutMultipleSelection) {
   SetBackground(16, 16);
   TVkLayerOptions opts = view.LayerOptions();

@@ -454,3 +454,29 @@ TEST_F(Stack, UndoStepsCarryTheirCaptions) {
   view.LayersRemove(1, false);
   EXPECT_EQ(undoCaptions.size(), 4u);
 }
+
+TEST_F(Stack, LayerDefaultsApplyToLayersInsertedWithDefaults) {
+  view.SetLayerDefaults(std::vector<std::string>{"Name=added", "transparency=100",
+                                                 "BorderColor=$0000FF", "Visible=false"});
+  TVkLayer* l = view.Layer(view.LayersAdd(vklkImage, 0, 0, 4, 4));
+  EXPECT_EQ(l->Name(), "added");
+  EXPECT_EQ(l->Transparency(), 100);
+  EXPECT_EQ(l->BorderColor(), clRed);
+  EXPECT_FALSE(l->Visible());
+  // The raw form without defaults leaves them out.
+  l = view.Layer(view.LayersAddEx(vklkImage, 0, 0, 4, 4, nullptr, false, false, false, true));
+  EXPECT_EQ(l->Name(), "");
+
+  view.SetLayerDefaults(std::vector<std::string>{"Colour=1"});
+  const int count = view.LayersCount();
+  try {
+    view.LayersAdd(vklkImage, 0, 0, 4, 4);
+    FAIL();
+  } catch (const EVkException& e) {
+    EXPECT_STREQ(e.what(), "Unknown layer property: Colour");
+  }
+  EXPECT_EQ(view.LayersCount(), count);
+  EXPECT_EQ(view.VkBitmap(), view.CurrentLayer()->Bitmap());
+  view.SetLayerDefaults(std::vector<std::string>{"Opacity=half"});
+  EXPECT_THROW(view.LayersAdd(vklkImage, 0, 0, 4, 4), EVkException);
+}
