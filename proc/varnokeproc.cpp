@@ -34,9 +34,10 @@ void TVarnokeProc::UseOwnBitmap() {
 void TVarnokeProc::DetachView() {
   if (!fVarnokeView) return;
   InstallLayerUndoHooks(false);
-  procview::Unregister(*fVarnokeView, fViewListener);
+  procview::Unregister(*fVarnokeView, {fViewListener, fViewDestroyListener});
   fVarnokeView = nullptr;
   fViewListener = 0;
+  fViewDestroyListener = 0;
 }
 
 void TVarnokeProc::SetVkBitmap(TVkBitmap* value) {
@@ -75,8 +76,10 @@ void TVarnokeProc::SetAttachedVarnoke(TVarnokeView* value) {
   fBitmap = nullptr;
   fVarnokeView = value;
   fVkBitmap = procview::CurrentBitmap(*value);
-  fViewListener = procview::Register(
+  const procview::TViewRegistration reg = procview::Register(
       *value, [this] { ViewBitmapChanged(); }, [this] { ViewDestroyed(); });
+  fViewListener = reg.BitmapChange;
+  fViewDestroyListener = reg.Destroy;
   InstallLayerUndoHooks(true);
 }
 
@@ -94,6 +97,7 @@ void TVarnokeProc::ViewBitmapChanged() {
 void TVarnokeProc::ViewDestroyed() {
   fVarnokeView = nullptr;
   fViewListener = 0;
+  fViewDestroyListener = 0;
   fBitmap = nullptr;
   UseOwnBitmap();
 }

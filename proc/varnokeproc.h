@@ -190,7 +190,8 @@ class TVarnokeProc {
   std::unique_ptr<TVkBitmap> fOwnBitmap;  // set when the component owns fVkBitmap
   TBitmap* fBitmap = nullptr;
   TVarnokeView* fVarnokeView = nullptr;
-  int fViewListener = 0;  // registration with the view's bitmap-change notification
+  int fViewListener = 0;         // registration with the view's bitmap-change notification
+  int fViewDestroyListener = 0;  // and with its destruction
   TVkUndoStore fUndoList;
   TVkUndoStore fRedoList;
   TVkLocation fUndoLocation = vkFile;

@@ -24,10 +24,14 @@ int CurrentLayerIndex(TVarnokeView& view);
 // The bitmap of layer index (nullptr when that layer holds none).
 TVkBitmap* LayerBitmap(TVarnokeView& view, int index);
 
-// Registration with the view's bitmap-change and destruction notifications; answers a token.
-int Register(TVarnokeView& view, std::function<void()> onBitmapChange,
-             std::function<void()> onDestroy);
-void Unregister(TVarnokeView& view, int token);
+// Registration with the view's bitmap-change and destruction notifications.
+struct TViewRegistration {
+  int BitmapChange = 0;
+  int Destroy = 0;
+};
+TViewRegistration Register(TVarnokeView& view, std::function<void()> onBitmapChange,
+                           std::function<void()> onDestroy);
+void Unregister(TVarnokeView& view, const TViewRegistration& registration);
 
 // Lets Proc serve the view's layer undo steps (insertion, removal, arrangement); nullptr stops.
 void SetLayerUndoHooks(TVarnokeView& view, TVarnokeProc* Proc);

@@ -8,6 +8,7 @@
 #include "bitmap/vkxBitmaps.h"
 #include "platform/vkgraphics.h"
 #include "proc/varnokeproc.h"
+#include "tests/proc/pending_guard.h"
 
 using namespace tessaly;
 namespace fs = std::filesystem;
@@ -300,12 +301,7 @@ TEST(UndoFiles, SnapshotsLiveInTemporaryFilesRemovedWithTheComponent) {
 TEST(ProcAttachment, FrameworkBitmapIsWrappedAndMarkedModifiedAfterAnUndo) {
   TBitmap tb(5, 4, pfDevice);
   TVarnokeProc proc;
-  try {
-    proc.SetAttachedBitmap(&tb);
-  } catch (const EVkException& e) {
-    if (std::string(e.what()).find("not available yet") == std::string::npos) throw;
-    GTEST_SKIP() << "framework bitmap interchange is not built yet: " << e.what();
-  }
+  SKIP_WHILE_NOT_BUILT(proc.SetAttachedBitmap(&tb));
   EXPECT_EQ(tb.PixelFormat(), pf24bit);
   EXPECT_EQ(proc.AttachedBitmap(), &tb);
   ASSERT_EQ(proc.VkBitmap()->Width(), 5);
