@@ -13,6 +13,9 @@ for tool in convert compare pngquant; do
   command -v "$tool" > /dev/null || { echo "quantizer_vs_peers: $tool missing" >&2; exit 1; }
 done
 
+# Ours runs on one thread; so do the peers (their OpenMP threads spin badly on a busy machine).
+export OMP_NUM_THREADS=1 MAGICK_THREAD_LIMIT=1
+
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 "$BENCH" --dump-image="$WORK/in.ppm"
@@ -32,9 +35,11 @@ median_time() {
 }
 
 # MSE on the 0..255 scale (compare prints the normalised value in parentheses).
+# compare exits with 1 when the images differ, which they do.
 mse_of() {
-  compare -metric MSE "$WORK/in.png" "$1" null: 2>&1 | sed -E 's/.*\(([0-9.e+-]+)\).*/\1/' |
-    awk '{printf "%.4f", $1 * 255 * 255}'
+  local out
+  out=$(compare -metric MSE "$WORK/in.png" "$1" null: 2>&1 || true)
+  echo "$out" | sed -E 's/.*\(([0-9.e+-]+)\).*/\1/' | awk '{printf "%.4f", $1 * 255 * 255}'
 }
 
 printf '%-22s %10s %10s\n' "tool ($COLOURS colours)" "time s" "MSE"

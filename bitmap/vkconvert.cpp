@@ -153,9 +153,9 @@ void TVkBitmap::SetPixelFormat(TVkPixelFormat value) {
 
   if (fLocation == vkTBitmap && fBitmap) {
     ReshapeWrappedTBitmap(*fBitmap, value, fDefaultDitherMethod, TGrayWeights::Current());
-    fPixelFormat = value;
-    UpdateFormatFields();
-    UpdateBitmapScanlines();
+    // The format is read back from the TBitmap: a pair it could not take leaves it unchanged.
+    fSeenTBitmapFormat = -1;
+    UpdateFromTBitmap();
     Changed();
     return;
   }

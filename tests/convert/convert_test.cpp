@@ -7,6 +7,7 @@
 #include "bitmap/vkcolorconv.h"
 #include "bitmap/vkglobals.h"
 #include "bitmap/vkxBitmaps.h"
+#include "platform/vkgraphics.h"
 
 using namespace tessaly;
 
@@ -385,3 +386,43 @@ TEST_P(ConversionMatrix, EveryPairKeepsSizeAlphaAndPixels) {
 
 INSTANTIATE_TEST_SUITE_P(Locations, ConversionMatrix, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "File" : "Memory"; });
+
+// Images held by a framework TBitmap change it in place for the pairs a DIB can take.
+TEST_F(Convert, WrappedTBitmapChangesInPlace) {
+  auto make = [] {
+    auto bmp = Rgb({{0, 0, 0}, {255, 255, 255}, {0, 0, 255}, {200, 200, 200}});
+    bmp->SetLocation(vkTBitmap);
+    return bmp;
+  };
+  auto gray = make();
+  ASSERT_EQ(gray->Location(), vkTBitmap);
+  TBitmap* wrapped = gray->WrappedTBitmap();
+  gray->SetPixelFormat(vk8g);
+  EXPECT_EQ(gray->WrappedTBitmap(), wrapped);  // the same TBitmap, rebuilt as 8 bit gray
+  EXPECT_EQ(wrapped->PixelFormat(), pf8bit);
+  EXPECT_EQ(gray->PixelFormat(), vk8g);
+  EXPECT_EQ(gray->Pixels_vk8(2, 0), 53);
+  EXPECT_EQ(gray->Pixels_vk8(3, 0), 200);
+
+  auto bw = make();
+  bw->SetPixelFormat(vk1g);  // threshold: mean colour (113, 113, 177) -> gray8 118
+  ASSERT_EQ(bw->PixelFormat(), vk1g);
+  const bool white[4] = {false, true, false, true};
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(bw->Pixels_vk1g(x, 0), white[x]) << x;
+  bw->SetPixelFormat(vk24RGB);  // each bit black or white again
+  EXPECT_EQ(bw->Pixels_vk24RGB(1, 0), (TRGB{255, 255, 255}));
+  EXPECT_EQ(bw->Pixels_vk24RGB(2, 0), (TRGB{0, 0, 0}));
+
+  auto rgba = make();
+  rgba->SetPixelFormat(vk32RGB);
+  EXPECT_EQ(rgba->PixelFormat(), vk32RGB);
+  EXPECT_EQ(rgba->Pixels(2, 0), (TRGB{0, 0, 255}));
+  rgba->SetPixelFormat(vk24RGB);
+  EXPECT_EQ(rgba->Pixels_vk24RGB(2, 0), (TRGB{0, 0, 255}));
+
+  // A TBitmap cannot hold CMYK: it stays as it is and the format is read back from it.
+  auto cmyk = make();
+  cmyk->SetPixelFormat(vkCMYK);
+  EXPECT_EQ(cmyk->PixelFormat(), vk24RGB);
+  EXPECT_EQ(cmyk->Pixels_vk24RGB(2, 0), (TRGB{0, 0, 255}));
+}
