@@ -114,3 +114,63 @@ TEST(BoxSplitter, MakesTheColoursAskedForAndMapsEveryPixelToTheBoxOfItsCell) {
     previous = err;
   }
 }
+
+// Palettes from the independent reference in tests/data/convert/quantizer_reference.py (same
+// image, NeuQuant with sampling factor 1, box splitting into 12 boxes), as {b, g, r}.
+namespace {
+const TRGB kNet16[16] = {
+    {134, 110, 114}, {128, 27, 58}, {223, 47, 63}, {96, 219, 163}, {80, 75, 108}, {75, 122, 37}, {36, 181, 105}, {32, 45, 72}, {164, 74, 158}, {99, 214, 33}, {186, 155, 58}, {211, 224, 93}, {227, 90, 182}, {91, 40, 185}, {37, 142, 222}, {184, 192, 212}
+};
+const TRGB kNet64[64] = {
+    {62, 109, 29}, {42, 135, 20}, {33, 75, 48}, {26, 27, 47}, {23, 36, 93}, {44, 27, 163}, {49, 63, 103}, {76, 71, 115}, {86, 82, 93}, {105, 99, 69}, {127, 107, 98}, {131, 73, 129}, {117, 112, 138}, {168, 87, 150}, {195, 101, 153}, {190, 113, 112}, {223, 154, 69}, {196, 142, 33}, {183, 115, 47}, {190, 85, 33}, {191, 54, 24}, {177, 46, 48}, {130, 27, 45}, {85, 22, 45}, {109, 22, 63}, {168, 27, 77}, {209, 38, 82}, {223, 28, 49}, {244, 44, 72}, {238, 74, 110}, {232, 137, 131}, {195, 153, 145}, {163, 152, 177}, {178, 154, 223}, {221, 169, 218}, {229, 126, 211}, {229, 102, 190}, {224, 40, 211}, {182, 51, 202}, {158, 24, 184}, {140, 69, 196}, {121, 82, 214}, {87, 58, 194}, {37, 127, 229}, {20, 143, 193}, {38, 192, 199}, {91, 182, 221}, {61, 179, 157}, {27, 196, 136}, {25, 188, 84}, {69, 229, 107}, {109, 233, 154}, {137, 233, 214}, {172, 216, 198}, {215, 238, 175}, {217, 226, 134}, {214, 223, 108}, {190, 223, 73}, {210, 223, 37}, {155, 219, 41}, {147, 186, 77}, {119, 185, 36}, {65, 219, 24}, {89, 158, 46}
+};
+const TRGB kBoxes12[12] = {
+    {56, 48, 80}, {64, 208, 80}, {216, 40, 72}, {48, 88, 208}, {120, 200, 208}, {144, 64, 88}, {208, 208, 88}, {216, 80, 192}, {64, 128, 72}, {144, 200, 64}, {144, 80, 200}, {208, 128, 88}
+};
+
+std::vector<TRGB> ReferenceImage() {
+  std::vector<TRGB> px;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x)
+      px.push_back(TRGB{uint8_t((x * 37 + y * 11) % 256), uint8_t((x * x + 3 * y) % 256),
+                        uint8_t((x * y + 50) % 256)});
+  return px;
+}
+}  // namespace
+
+TEST(QuantizerReference, NetworkAndBoxesMatchTheIndependentModel) {
+  std::vector<TRGB> px = ReferenceImage();
+  struct Case {
+    int n;
+    const TRGB* palette;
+  } nets[] = {{16, kNet16}, {64, kNet64}};
+  for (const auto& c : nets) {
+    std::vector<TRGB> map(c.n);
+    TNeuQuantNet net(ViewOf(px, 40), c.n, 100, map.data());
+    for (int i = 0; i < c.n; ++i) ASSERT_EQ(map[i], c.palette[i]) << c.n << " neuron " << i;
+  }
+  std::vector<TRGB> map(12);
+  TBoxSplitter boxes(ViewOf(px, 40), 12, map.data());
+  ASSERT_EQ(boxes.BoxCount(), 12);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(map[i], kBoxes12[i]) << "box " << i;
+}
+
+TEST(NeuQuantNet, LookupFindsANearestNeuron) {
+  // The green-sorted search is exact: no neuron is closer (L1 distance) than the one it answers.
+  std::vector<TRGB> px = Gradient(64, 48);
+  for (int n : {16, 256}) {
+    std::vector<TRGB> map(n);
+    TNeuQuantNet net(ViewOf(px, 64), n, 100, map.data());
+    auto dist = [](const TRGB& a, const TRGB& b) {
+      return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    };
+    for (int v = 0; v < 256; v += 5) {
+      const TRGB c{uint8_t(v), uint8_t(255 - v), uint8_t(v * 7 % 256)};
+      int best = 1 << 30;
+      for (const TRGB& m : map) best = std::min(best, dist(m, c));
+      const int i = net.Lookup(c);
+      ASSERT_GE(i, 0);
+      EXPECT_EQ(dist(map[i], c), best) << n << " " << v;
+    }
+  }
+}
