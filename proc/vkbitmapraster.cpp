@@ -19,6 +19,17 @@ bool RasterToBitmap(const TRaster& r, TVkBitmap& dst, TVkPixelFormat format) {
 }
 
 void AdoptPicture(TVkBitmap& bmp, TVkBitmap& target) {
+  // Pixels the bitmap owns can simply change hands; a wrapped framework bitmap or caller's
+  // memory must stay wrapped, so those receive a copy.
+  const bool wrapped = bmp.Location() == vkTBitmap || bmp.EncapsulatedFromTBitmap() ||
+                       bmp.EncapsulatedFromMemory();
+  if (!wrapped) {
+    const TVkICC profile = bmp.ColorProfile();
+    bmp.Swap(target);
+    bmp.ColorProfile() = profile;
+    bmp.Changed();
+    return;
+  }
   target.ColorProfile() = bmp.ColorProfile();
   target.SetDefaultDitherMethod(bmp.DefaultDitherMethod());
   target.SetBlackValue(bmp.BlackValue());

@@ -7,6 +7,9 @@
 
 #include "platform/vkrounding.h"
 
+// Row loops: see the note in vkresamplecore.cpp on the vectoriser cost model.
+#pragma GCC optimize("vect-cost-model=dynamic")
+
 namespace tessaly {
 
 TGaussKernel MakeGaussKernel(double radius) {

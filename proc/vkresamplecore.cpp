@@ -6,6 +6,10 @@
 
 #include "platform/vkrounding.h"
 
+// The row loops below need the vectoriser's dynamic cost model; -O2 uses the very cheap one,
+// which leaves loops of unknown length scalar.
+#pragma GCC optimize("vect-cost-model=dynamic")
+
 namespace tessaly {
 
 TContributorTable BuildContributors(int srcLen, int dstLen, TResampleKernel kernel) {
@@ -60,6 +64,11 @@ std::vector<int> NearestIndexTable(int srcLen, int dstLen) {
 }
 
 namespace {
+
+// acc[i] += w * row[i]: the vertical pass's inner loop.
+void AddScaled(float* acc, const float* row, float w, size_t n) {
+  for (size_t i = 0; i < n; ++i) acc[i] += w * row[i];
+}
 
 template <int kChannels>
 void HorizontalPassFixed(const float* src, float* dst, int dstW, const TContributorTable& t) {
@@ -119,7 +128,34 @@ void ResampleSeparable(int srcW, int srcH, int dstW, int dstH, int channels,
     return;
   }
 
-  // Horizontal pass into an intermediate picture of dstW x srcH, then the vertical pass.
+  if (dstH <= srcH) {
+    // Shrinking vertically: the vertical pass first, over a ring of decoded source rows, so
+    // that the contiguous (vectorised) pass does the bulk of the work and the horizontal pass
+    // runs only on dstH rows.
+    std::vector<std::vector<float>> ring(ty.stride, std::vector<float>(srcRow));
+    std::vector<int> ringRow(ty.stride, -1);
+    std::vector<float> column(srcRow);
+    for (int y = 0; y < dstH; ++y) {
+      const float* w = &ty.weights[static_cast<size_t>(y) * ty.stride];
+      std::fill(column.begin(), column.end(), 0.0f);
+      for (int k = 0; k < ty.count[y]; ++k) {
+        const int r = ty.first[y] + k;
+        const int slot = r % ty.stride;
+        if (ringRow[slot] != r) {
+          read(r, ring[slot].data());
+          ringRow[slot] = r;
+        }
+        AddScaled(column.data(), ring[slot].data(), w[k], srcRow);
+      }
+      if (scaleX) HorizontalPass(column.data(), out.data(), dstW, channels, tx);
+      write(y, scaleX ? out.data() : column.data());
+      if (progress) progress(y + 1);
+    }
+    return;
+  }
+
+  // Growing vertically: the horizontal pass into an intermediate picture of dstW x srcH, then
+  // the vertical pass per target row.
   std::vector<float> mid(dstRow * srcH);
   for (int y = 0; y < srcH; ++y) {
     float* m = &mid[dstRow * y];
@@ -133,12 +169,8 @@ void ResampleSeparable(int srcW, int srcH, int dstW, int dstH, int channels,
   for (int y = 0; y < dstH; ++y) {
     const float* w = &ty.weights[static_cast<size_t>(y) * ty.stride];
     std::fill(out.begin(), out.end(), 0.0f);
-    for (int k = 0; k < ty.count[y]; ++k) {
-      const float wk = w[k];
-      const float* m = &mid[dstRow * (ty.first[y] + k)];
-      float* o = out.data();
-      for (size_t x = 0; x < dstRow; ++x) o[x] += wk * m[x];
-    }
+    for (int k = 0; k < ty.count[y]; ++k)
+      AddScaled(out.data(), &mid[dstRow * (ty.first[y] + k)], w[k], dstRow);
     write(y, out.data());
     if (progress) progress(y + 1);
   }

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+// Row loops: see the note in vkresamplecore.cpp on the vectoriser cost model.
+#pragma GCC optimize("vect-cost-model=dynamic")
+
 namespace tessaly {
 namespace {
 

@@ -30,6 +30,18 @@ inline void BlendPixel(uint8_t* dst, const uint8_t* prev, const uint8_t* cur, in
   for (int c = 0; c < bpp; ++c) dst[c] = Blend(prev[c], cur[c], w);
 }
 
+// Round half to even for |v| < 2^51: adding and removing 1.5 * 2^52 leaves the nearest integer
+// under the default rounding mode (std::nearbyint without the library call of the inner loops).
+inline int64_t RoundFast(double v) {
+  constexpr double kShift = 6755399441055744.0;
+  return static_cast<int64_t>((v + kShift) - kShift);
+}
+
+inline int FloorInt(double v) {
+  const int i = static_cast<int>(v);
+  return v < i ? i - 1 : i;
+}
+
 inline int FracWeight(double f) { return static_cast<int>(Trunc((f - Trunc(f)) * 4096.0)); }
 
 }  // namespace
@@ -106,28 +118,19 @@ TShearSizes PlanShearRotation(int width, int height, double angle) {
   return p;
 }
 
-TRaster ShearRotate(const TRaster& src, double angle, const uint8_t* bg,
-                    const TPercentCallback& progress) {
-  const TShearSizes plan = PlanShearRotation(src.width, src.height, angle);
-  std::optional<TRaster> turned;
-  const TRaster* pic = &src;
-  for (int q = plan.quarterTurns; q != 0; q += q > 0 ? -1 : 1) {
-    turned = QuarterTurn(*pic, q > 0);
-    pic = &*turned;
-  }
-  if (plan.residual == 0.0) {
-    if (turned) return std::move(*turned);
-    return src;
-  }
+namespace {
 
-  const TRaster& P = *pic;
-  const int W = P.width, H = P.height, bpp = P.bytesPerPixel;
+// The three shears of a picture already turned to -45..45 degrees. kBpp 0: bytes per pixel
+// taken from the raster (the common sizes get their own instances).
+template <int kBpp>
+TRaster ShearPasses(const TRaster& P, const TShearSizes& plan, const uint8_t* bg,
+                    TProgressGate& gate) {
+  const int W = P.width, H = P.height, bpp = kBpp ? kBpp : P.bytesPerPixel;
   const int W1 = plan.w1, H2 = plan.h2, W3 = plan.w3, D2 = plan.d2, D3 = plan.d3;
   const double theta = plan.residual * kDegToRad;
   const double t = std::fabs(std::sin(theta / 2) / std::cos(theta / 2));
   const double s = std::fabs(std::sin(theta));
   const bool positive = theta > 0;
-  TProgressGate gate(progress);
   const int64_t total = static_cast<int64_t>(H) + W1 + H2;
   auto report = [&](int64_t done) { gate.Report(static_cast<int>(Trunc(done * 100.0 / total))); };
 
@@ -201,12 +204,63 @@ TRaster ShearRotate(const TRaster& src, double angle, const uint8_t* bg,
   return res;
 }
 
+}  // namespace
+
+TRaster ShearRotate(const TRaster& src, double angle, const uint8_t* bg,
+                    const TPercentCallback& progress) {
+  const TShearSizes plan = PlanShearRotation(src.width, src.height, angle);
+  std::optional<TRaster> turned;
+  const TRaster* pic = &src;
+  for (int q = plan.quarterTurns; q != 0; q += q > 0 ? -1 : 1) {
+    turned = QuarterTurn(*pic, q > 0);
+    pic = &*turned;
+  }
+  if (plan.residual == 0.0) {
+    if (turned) return std::move(*turned);
+    return src;
+  }
+
+  TProgressGate gate(progress);
+  switch (pic->bytesPerPixel) {
+    case 1: return ShearPasses<1>(*pic, plan, bg, gate);
+    case 3: return ShearPasses<3>(*pic, plan, bg, gate);
+    default: return ShearPasses<0>(*pic, plan, bg, gate);
+  }
+}
+
 void RotatedBounds(int width, int height, double angle, int& outW, int& outH) {
   const double theta = angle * kDegToRad;
   const double c = std::cos(theta), s = std::sin(theta);
   outW = static_cast<int>(Round(std::fabs(c * width) + std::fabs(s * height)));
   outH = static_cast<int>(Round(std::fabs(s * width) + std::fabs(c * height)));
 }
+
+namespace {
+
+// Result rows of the nearest-pixel rotation; kBpp 0: bytes per pixel from the raster, -1: bits.
+template <int kBpp>
+void NearestRows(const TRaster& src, TRaster& dst, double c, double s) {
+  const int w2 = dst.width, h2 = dst.height;
+  const double cxS = (src.width - 1) / 2.0, cyS = (src.height - 1) / 2.0;
+  const double cxD = (w2 - 1) / 2.0, cyD = (h2 - 1) / 2.0;
+  const int bpp = kBpp > 0 ? kBpp : src.bytesPerPixel;
+  for (int j = 0; j < h2; ++j) {
+    const double dy = j - cyD;
+    for (int i = 0; i < w2; ++i) {
+      const double dx = i - cxD;
+      const int64_t sx = RoundFast(dx * c + cxS - dy * s);
+      const int64_t sy = RoundFast(dx * s + cyS + dy * c);
+      if (sx < 0 || sy < 0 || sx >= src.width || sy >= src.height) continue;
+      if constexpr (kBpp < 0) {
+        dst.SetBit(i, j, src.Bit(static_cast<int>(sx), static_cast<int>(sy)));
+      } else {
+        std::memcpy(dst.Pixel(i, j), src.Pixel(static_cast<int>(sx), static_cast<int>(sy)), bpp);
+      }
+    }
+  }
+}
+
+}  // namespace
 
 TRaster NearestRotate(const TRaster& src, double angle, const uint8_t* bg) {
   if (IsQuarterTurnAngle(angle)) return RightAngleTurn(src, angle);
@@ -216,17 +270,12 @@ TRaster NearestRotate(const TRaster& src, double angle, const uint8_t* bg) {
   dst.Fill(bg);
   const double theta = angle * kDegToRad;
   const double c = std::cos(theta), s = std::sin(theta);
-  const double cxS = (src.width - 1) / 2.0, cyS = (src.height - 1) / 2.0;
-  const double cxD = (w2 - 1) / 2.0, cyD = (h2 - 1) / 2.0;
-  for (int j = 0; j < h2; ++j) {
-    const double dy = j - cyD;
-    for (int i = 0; i < w2; ++i) {
-      const double dx = i - cxD;
-      const int64_t sx = Round(dx * c + cxS - dy * s);
-      const int64_t sy = Round(dx * s + cyS + dy * c);
-      if (sx < 0 || sy < 0 || sx >= src.width || sy >= src.height) continue;
-      CopyPixel(src, static_cast<int>(sx), static_cast<int>(sy), dst, i, j);
-    }
+  switch (src.bytesPerPixel) {
+    case 0: NearestRows<-1>(src, dst, c, s); break;
+    case 1: NearestRows<1>(src, dst, c, s); break;
+    case 3: NearestRows<3>(src, dst, c, s); break;
+    case 4: NearestRows<4>(src, dst, c, s); break;
+    default: NearestRows<0>(src, dst, c, s); break;
   }
   return dst;
 }
@@ -245,6 +294,7 @@ void CubicWeights(double t, double w[4]) {
 }  // namespace
 
 TRaster InterpolatedRotate(const TRaster& src, double angle, const uint8_t* bg, bool bicubic) {
+  if (src.bytesPerPixel < 1 || src.bytesPerPixel > 8) return NearestRotate(src, angle, bg);
   int w2, h2;
   RotatedBounds(src.width, src.height, angle, w2, h2);
   const int bpp = src.bytesPerPixel;
@@ -270,7 +320,7 @@ TRaster InterpolatedRotate(const TRaster& src, double angle, const uint8_t* bg, 
         std::memcpy(out, bg, bpp);
         continue;
       }
-      const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+      const int x0 = FloorInt(fx), y0 = FloorInt(fy);
       const double ax = fx - x0, ay = fy - y0;
       if (bicubic) {
         CubicWeights(ax, wx);
@@ -279,15 +329,19 @@ TRaster InterpolatedRotate(const TRaster& src, double angle, const uint8_t* bg, 
         wx[0] = 1.0 - ax, wx[1] = ax;
         wy[0] = 1.0 - ay, wy[1] = ay;
       }
-      for (int ch = 0; ch < bpp; ++ch) {
-        double acc = 0.0;
-        for (int ty = 0; ty < taps; ++ty) {
-          double row = 0.0;
-          for (int tx = 0; tx < taps; ++tx) row += wx[tx] * tap(x0 - back + tx, y0 - back + ty)[ch];
-          acc += wy[ty] * row;
+      double acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+      const int tx0 = x0 - back, ty0 = y0 - back;
+      const bool inside = tx0 >= 0 && ty0 >= 0 && tx0 + taps <= src.width && ty0 + taps <= src.height;
+      for (int ty = 0; ty < taps; ++ty) {
+        const uint8_t* rowStart = inside ? src.Pixel(tx0, ty0 + ty) : nullptr;
+        for (int tx = 0; tx < taps; ++tx) {
+          const double w = wx[tx] * wy[ty];
+          const uint8_t* p = inside ? rowStart + tx * bpp : tap(tx0 + tx, ty0 + ty);
+          for (int ch = 0; ch < bpp; ++ch) acc[ch] += w * p[ch];
         }
-        out[ch] = static_cast<uint8_t>(std::clamp(std::lround(acc), 0L, 255L));
       }
+      for (int ch = 0; ch < bpp; ++ch)
+        out[ch] = static_cast<uint8_t>(std::clamp(acc[ch], 0.0, 255.0) + 0.5);
     }
   }
   return dst;
