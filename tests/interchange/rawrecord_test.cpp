@@ -26,7 +26,7 @@ Bytes SaveRaw(TVkBitmap& bmp) {
 // sees any read past its end.
 bool LoadRaw(TVkBitmap& bmp, const Bytes& record) {
   std::unique_ptr<uint8_t[]> block(new uint8_t[record.size() + (record.empty() ? 1 : 0)]);
-  std::memcpy(block.get(), record.data(), record.size());
+  if (!record.empty()) std::memcpy(block.get(), record.data(), record.size());
   TBufferStream stream(block.get(), static_cast<int64_t>(record.size()));
   return bmp.LoadRawFromBufferOrStream(nullptr, &stream);
 }
