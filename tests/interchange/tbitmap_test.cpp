@@ -15,24 +15,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A placeholder of a part still being built raises "... is not available yet".
-bool NotYetBuilt(const EVkException& e) {
-  return std::string(e.what()).find("is not available yet") != std::string::npos;
-}
-
-// The alpha paths convert between 24 and 32 bits; they wait for the pixel-format conversion.
-bool ConversionMissing() {
-  TVkBitmap probe(1, 1, vk24RGB, 0.0);
-  try {
-    probe.SetPixelFormat(vk32RGB);
-  } catch (const EVkException& e) {
-    return NotYetBuilt(e);
-  }
-  return false;
-}
-#define REQUIRE_CONVERSION() \
-  if (ConversionMissing()) GTEST_SKIP() << "pixel-format conversion is not built yet"
-
 Bytes RowBytes(const uint8_t* row, int n) {
   return Bytes(row, row + n);
 }
@@ -115,7 +97,6 @@ TEST(CopyToTBitmap, FormatsWithoutAFrameworkFormatRaiseAndLeaveDestAlone) {
 }
 
 TEST(CopyToTBitmap, AlphaToRgbaMovesTheChannelIntoTheFourthByte) {
-  REQUIRE_CONVERSION();
   TVkBitmap bmp(2, 1, vk24RGB, static_cast<double>(RGBToColor(10, 20, 30)));
   bmp.SetAlpha(0, 0, 7);
   TBitmap dest;
@@ -212,7 +193,6 @@ TEST(CopyFromTBitmap, EveryFrameworkFormatImports) {
 }
 
 TEST(CopyFromTBitmap, ThirtyTwoBitsGiveAlphaWithSyncAndRgbaWithout) {
-  REQUIRE_CONVERSION();
   TBitmap src = MakeBitmap(2, 1, pf32bit, {{1, 2, 3, 40, 4, 5, 6, 255}});
   TVkBitmap synced(5, 5, vk24RGB, 0.0, 9);  // an old channel must not survive the import
   synced.CopyFromTBitmap(src, true);
@@ -285,7 +265,6 @@ class UndrawableGraphic : public TGraphic {
 };
 
 TEST(AssignEx, ImportsBitmapsPicturesAndOtherGraphics) {
-  REQUIRE_CONVERSION();
   TBitmap src = MakeBitmap(1, 1, pf32bit, {{1, 2, 3, 99}});
   TVkBitmap fromBitmap;
   fromBitmap.AssignEx(static_cast<const TGraphic*>(&src));
@@ -333,17 +312,30 @@ TEST(AssignTo, TargetSizeFitsTheBoxKeepingTheAspect) {
   for (const Case& c : cases) {
     TVkBitmap bmp(c.w, c.h, vk24RGB, static_cast<double>(clWhite));
     TBitmap dest;
-    try {
-      bmp.AssignTo(static_cast<TGraphic*>(&dest), c.maxW, c.maxH, rfNone);
-    } catch (const EVkException& e) {
-      // Resampling belongs to the processing operations; until it is built only copies run.
-      if (!NotYetBuilt(e) || (c.expectW == c.w && c.expectH == c.h)) ADD_FAILURE() << e.what();
-      continue;
-    }
+    bmp.AssignTo(static_cast<TGraphic*>(&dest), c.maxW, c.maxH, rfNone);
     EXPECT_EQ(dest.Width(), c.expectW) << c.w << "x" << c.h << " in " << c.maxW << "x" << c.maxH;
     EXPECT_EQ(dest.Height(), c.expectH);
+    EXPECT_EQ(dest.PixelFormat(), pf24bit);
+    EXPECT_EQ(dest.Pixel(c.expectW - 1, c.expectH - 1), clWhite);
     EXPECT_TRUE(dest.Modified());
+
+    TVkBitmap vk;
+    bmp.AssignTo(&vk, c.maxW, c.maxH, rfNone);
+    EXPECT_TRUE(vk.IsSize(c.expectW, c.expectH, vk24RGB));
   }
+}
+
+TEST(AssignTo, ScaleGivesTheRoundedSizeExactly) {
+  TVkBitmap bmp(5, 3, vk24RGB, static_cast<double>(clRed));
+  TBitmap dest;
+  bmp.AssignTo(static_cast<TGraphic*>(&dest), 0.5, rfNone);  // Round(2.5) = 2, Round(1.5) = 2
+  EXPECT_EQ(dest.Width(), 2);
+  EXPECT_EQ(dest.Height(), 2);
+  EXPECT_EQ(dest.Pixel(1, 1), clRed);
+  TVkBitmap vk;
+  bmp.AssignTo(&vk, 3.0, rfNone);
+  EXPECT_TRUE(vk.IsSize(15, 9, vk24RGB));
+  EXPECT_EQ(vk.Pixels(14, 8), (TRGB{0, 0, 255}));
 }
 
 TEST(AssignTo, CopiesIntoBitmapsPicturesAndContainers) {
