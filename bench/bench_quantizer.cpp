@@ -159,8 +159,7 @@ std::unique_ptr<TVkBitmap> ReadPPM(const std::string& path) {
 }
 
 int Command(const char* arg) {
-  if (std::strncmp(arg, "--dump-image=", 13) == 0)
-    return WritePPM(arg + 13, TestImage()) ? 0 : 1;
+  if (std::strncmp(arg, "--dump-image=", 13) == 0) return WritePPM(arg + 13, TestImage()) ? 0 : 1;
   std::string spec(arg + 9), in, out, n, method = "-1";
   std::stringstream parts(spec);
   std::getline(parts, in, ',');

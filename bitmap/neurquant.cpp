@@ -20,7 +20,9 @@ TVkQuantizer::TVkQuantizer(TVkBitmap* SrcBitmap, TRGB* ColorMap, int NCol, bool 
     TRGBImageView view;
     view.width = SrcBitmap->Width();
     view.height = SrcBitmap->Height();
-    view.row = [SrcBitmap](int y) { return reinterpret_cast<const TRGB*>(SrcBitmap->GetScanline(y)); };
+    view.row = [SrcBitmap](int y) {
+      return reinterpret_cast<const TRGB*>(SrcBitmap->GetScanline(y));
+    };
     if (FindExactColors(view, ColorMap)) return;
     const TVkGlobalSettings& settings = VkGlobalSettings();
     fMethod = settings.ColorReductionAlgorithm();
@@ -34,8 +36,7 @@ TVkQuantizer::TVkQuantizer(TVkBitmap* SrcBitmap, TRGB* ColorMap, int NCol, bool 
 
   if (fGrayScale) {
     for (int i = 0; i < NCol; ++i) {
-      const uint8_t v =
-          NCol == 1 ? 0 : static_cast<uint8_t>(Trunc(i * 255.0 / (NCol - 1) + 0.5));
+      const uint8_t v = NCol == 1 ? 0 : static_cast<uint8_t>(Trunc(i * 255.0 / (NCol - 1) + 0.5));
       ColorMap[i] = TRGB{v, v, v};
     }
   } else if (format == vk8p) {

@@ -15,7 +15,8 @@ TBoxSplitter::TBoxSplitter(const TRGBImageView& image, int nCol, TRGB* colorMap)
     : fHist(32768, 0), fLookup(32768, 0) {
   for (int y = 0; y < image.height; ++y) {
     const TRGB* row = image.row(y);
-    for (int x = 0; x < image.width; ++x) ++fHist[Cell(row[x].r >> 3, row[x].g >> 3, row[x].b >> 3)];
+    for (int x = 0; x < image.width; ++x)
+      ++fHist[Cell(row[x].r >> 3, row[x].g >> 3, row[x].b >> 3)];
   }
   fTotal = int64_t{image.width} * image.height;
   if (fTotal == 0 || nCol < 1) return;
@@ -59,11 +60,14 @@ TBoxSplitter::TBoxSplitter(const TRGBImageView& image, int nCol, TRGB* colorMap)
                        static_cast<uint8_t>(Round(box.mean[0]) * 8)};
     for (int r = box.lo[0]; r < box.hi[0]; ++r)
       for (int g = box.lo[1]; g < box.hi[1]; ++g)
-        for (int b = box.lo[2]; b < box.hi[2]; ++b) fLookup[Cell(r, g, b)] = static_cast<uint8_t>(k);
+        for (int b = box.lo[2]; b < box.hi[2]; ++b)
+          fLookup[Cell(r, g, b)] = static_cast<uint8_t>(k);
   }
 }
 
-int TBoxSplitter::Lookup(const TRGB& cl) const { return fLookup[Cell(cl.r >> 3, cl.g >> 3, cl.b >> 3)]; }
+int TBoxSplitter::Lookup(const TRGB& cl) const {
+  return fLookup[Cell(cl.r >> 3, cl.g >> 3, cl.b >> 3)];
+}
 
 void TBoxSplitter::Marginals(Box& box) const {
   for (auto& h : box.hist) std::fill(std::begin(h), std::end(h), 0);

@@ -22,8 +22,7 @@ std::vector<unsigned char> InflateProfile() {
   if (kCMYKProfileZSize == 0 || kCMYKProfileZRawSize == 0) return raw;
   raw.resize(kCMYKProfileZRawSize);
   uLongf len = raw.size();
-  if (uncompress(raw.data(), &len, kCMYKProfileZ, kCMYKProfileZSize) != Z_OK ||
-      len != raw.size()) {
+  if (uncompress(raw.data(), &len, kCMYKProfileZ, kCMYKProfileZSize) != Z_OK || len != raw.size()) {
     raw.clear();
   }
   return raw;
@@ -48,9 +47,9 @@ bool TCMYKEngine::Load() {
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
   if (srgb && cmsGetColorSpace(cmyk) == cmsSigCmykData) {
     fToCMYK = cmsCreateTransform(srgb, TYPE_RGB_16, cmyk, TYPE_CMYK_16, INTENT_PERCEPTUAL,
-                                  cmsFLAGS_NOCACHE);
+                                 cmsFLAGS_NOCACHE);
     fToRGB = cmsCreateTransform(cmyk, TYPE_CMYK_16, srgb, TYPE_RGB_16, INTENT_PERCEPTUAL,
-                                  cmsFLAGS_NOCACHE);
+                                cmsFLAGS_NOCACHE);
   }
   if (srgb) cmsCloseProfile(srgb);
   cmsCloseProfile(cmyk);
@@ -95,9 +94,9 @@ void TCMYKEngine::CMYKToRGB(const TCMYK* src, TRGB* dst, size_t n) const {
     }
     cmsDoTransform(fToRGB, in, out, static_cast<cmsUInt32Number>(count));
     for (size_t i = 0; i < count; ++i) {
-      dst[done + i] = TRGB{static_cast<uint8_t>(out[i * 3 + 2] >> 8),
-                           static_cast<uint8_t>(out[i * 3 + 1] >> 8),
-                           static_cast<uint8_t>(out[i * 3] >> 8)};
+      dst[done + i] =
+          TRGB{static_cast<uint8_t>(out[i * 3 + 2] >> 8), static_cast<uint8_t>(out[i * 3 + 1] >> 8),
+               static_cast<uint8_t>(out[i * 3] >> 8)};
     }
   }
 }

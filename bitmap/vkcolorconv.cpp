@@ -1,6 +1,7 @@
 #include "bitmap/vkcolorconv.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "bitmap/vkcmykengine.h"
@@ -14,7 +15,9 @@ TRGB TColor2TRGB(TColor color) {
   return TRGB{GetBValue(c), GetGValue(c), GetRValue(c)};
 }
 
-TColor TRGB2TColor(const TRGB& rgb) { return RGBToColor(rgb.r, rgb.g, rgb.b); }
+TColor TRGB2TColor(const TRGB& rgb) {
+  return RGBToColor(rgb.r, rgb.g, rgb.b);
+}
 
 TRGBA TColor2TRGBA(TColor color) {
   const TColor c = ColorToRGB(color);
@@ -73,12 +76,22 @@ TRGB CMYK2RGB(const TCMYK& cmyk) {
 
 namespace {
 
+// Linear light of an sRGB byte, tabled once: the input has only 256 values.
 double SRGBToLinear(uint8_t v) {
-  const double c = v / 255.0;
-  return c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92;
+  static const auto table = [] {
+    std::array<double, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      const double c = i / 255.0;
+      t[i] = c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92;
+    }
+    return t;
+  }();
+  return table[v];
 }
 
-double LabF(double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; }
+double LabF(double t) {
+  return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0;
+}
 
 double LabFInverse(double t) {
   const double t3 = t * t * t;
@@ -91,7 +104,9 @@ uint8_t LinearToSRGB(double v) {
 }
 
 // Low byte of a truncated value, as the stored bytes keep it.
-uint8_t LowByte(double v) { return static_cast<uint8_t>(static_cast<int64_t>(v) & 0xFF); }
+uint8_t LowByte(double v) {
+  return static_cast<uint8_t>(static_cast<int64_t>(v) & 0xFF);
+}
 
 }  // namespace
 

@@ -36,8 +36,12 @@ TCIELab RGB2CIELab(const TRGB& rgb);
 TRGB CIELab2RGB(const TCIELab& lab);
 
 // 8 <-> 16-bit scaling: up by 257 (so 255 becomes 65535), down by taking the high byte.
-constexpr uint16_t Scale8To16(uint8_t v) { return static_cast<uint16_t>(v * 257); }
-constexpr uint8_t Scale16To8(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
+constexpr uint16_t Scale8To16(uint8_t v) {
+  return static_cast<uint16_t>(v * 257);
+}
+constexpr uint8_t Scale16To8(uint16_t v) {
+  return static_cast<uint8_t>(v >> 8);
+}
 constexpr TRGB48 TRGB2TRGB48(const TRGB& c) {
   return TRGB48{Scale8To16(c.r), Scale8To16(c.g), Scale8To16(c.b)};
 }

@@ -68,7 +68,8 @@ void ToBlackAndWhite(TVkBitmap& src, TVkBitmap& dst) {
   bw.palette = pal.data();
   bw.row = [&src](int y) { return src.GetScanline(y); };
   TAccessScope access(src, dst);
-  BinarizeRows(bw, [&dst](int y) { return dst.GetScanline(y); }, method, TGrayWeights::Current());
+  BinarizeRows(
+      bw, [&dst](int y) { return dst.GetScanline(y); }, method, TGrayWeights::Current());
 }
 
 // The quantizer's palette of PaletteUsed colours (at most 256) and each pixel's index in it.

@@ -16,7 +16,9 @@ const uint8_t kBayer8[8][8] = {
 
 namespace {
 
-bool IsGrayFormat(TVkPixelFormat f) { return f == vk8g || f == vk16g || f == vk32f; }
+bool IsGrayFormat(TVkPixelFormat f) {
+  return f == vk8g || f == vk16g || f == vk32f;
+}
 
 // The pixel as a colour: gray formats give their 8-bit level on all three components.
 TRGB ColourAt(const TBWSource& src, const uint8_t* row, int x) {

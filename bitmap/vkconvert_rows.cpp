@@ -23,12 +23,18 @@ void Store(uint8_t* p, const T& v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-bool Bit(const uint8_t* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
+bool Bit(const uint8_t* row, int x) {
+  return (row[x >> 3] & (0x80 >> (x & 7))) != 0;
+}
 
 // ---- writers of a gray level or a colour into each target format ----
 
-void PutRGB(uint8_t* dst, int x, TRGB c) { Store(dst + x * 3, c); }
-void PutRGBA(uint8_t* dst, int x, TRGB c) { Store(dst + x * 4, TRGBA{c.b, c.g, c.r, 255}); }
+void PutRGB(uint8_t* dst, int x, TRGB c) {
+  Store(dst + x * 3, c);
+}
+void PutRGBA(uint8_t* dst, int x, TRGB c) {
+  Store(dst + x * 4, TRGBA{c.b, c.g, c.r, 255});
+}
 void PutRGB48(uint8_t* dst, int x, uint16_t r, uint16_t g, uint16_t b) {
   Store(dst + x * 6, TRGB48{r, g, b});
 }
@@ -40,8 +46,7 @@ const std::array<std::array<uint8_t, 24>, 256>& BitPatterns() {
   static const auto table = [] {
     std::array<std::array<uint8_t, 24>, 256> t{};
     for (int v = 0; v < 256; ++v)
-      for (int i = 0; i < 8; ++i)
-        std::memset(t[v].data() + i * 3, (v & (0x80 >> i)) ? 255 : 0, 3);
+      for (int i = 0; i < 8; ++i) std::memset(t[v].data() + i * 3, (v & (0x80 >> i)) ? 255 : 0, 3);
     return t;
   }();
   return table;
@@ -107,7 +112,9 @@ void P8To32(const uint8_t* s, uint8_t* d, const TRowContext& c) {
 
 // ---- vk8g sources ----
 
-void G8To8p(const uint8_t* s, uint8_t* d, const TRowContext& c) { std::memcpy(d, s, c.width); }
+void G8To8p(const uint8_t* s, uint8_t* d, const TRowContext& c) {
+  std::memcpy(d, s, c.width);
+}
 void G8To16g(const uint8_t* s, uint8_t* d, const TRowContext& c) {
   for (int x = 0; x < c.width; ++x) Store(d + x * 2, Scale8To16(s[x]));
 }
@@ -163,7 +170,9 @@ void G16To32(const uint8_t* s, uint8_t* d, const TRowContext& c) {
 
 // ---- vk24RGB sources ----
 
-const TRGB* AsRGB(const uint8_t* s) { return reinterpret_cast<const TRGB*>(s); }
+const TRGB* AsRGB(const uint8_t* s) {
+  return reinterpret_cast<const TRGB*>(s);
+}
 
 void RGB24To8g(const uint8_t* s, uint8_t* d, const TRowContext& c) {
   for (int x = 0; x < c.width; ++x) d[x] = Gray8(AsRGB(s)[x], c.weights);
@@ -233,7 +242,9 @@ void CMYKTo32(const uint8_t* s, uint8_t* d, const TRowContext& c) {
 
 // ---- vk48RGB sources: the high bytes, or the words for gray16 ----
 
-TRGB48 Load48(const uint8_t* s, int x) { return Load<TRGB48>(s + x * 6); }
+TRGB48 Load48(const uint8_t* s, int x) {
+  return Load<TRGB48>(s + x * 6);
+}
 
 void RGB48To8g(const uint8_t* s, uint8_t* d, const TRowContext& c) {
   for (int x = 0; x < c.width; ++x) d[x] = Gray8(TRGB482TRGB(Load48(s, x)), c.weights);
@@ -275,22 +286,54 @@ struct Entry {
 };
 
 constexpr Entry kMatrix[] = {
-    {vk1g, vk8p, G1To8p},         {vk1g, vk8g, G1To8g},          {vk1g, vk16g, G1To16g},
-    {vk1g, vk32f, G1To32f},       {vk1g, vk24RGB, G1To24},       {vk1g, vk48RGB, G1To48},
-    {vk1g, vk32RGB, G1To32},      {vk8p, vk8g, P8To8g},          {vk8p, vk16g, P8To16g},
-    {vk8p, vk32f, P8To32f},       {vk8p, vk24RGB, P8To24},       {vk8p, vk48RGB, P8To48},
-    {vk8p, vk32RGB, P8To32},      {vk8g, vk8p, G8To8p},          {vk8g, vk16g, G8To16g},
-    {vk8g, vk32f, G8To32f},       {vk8g, vk24RGB, G8To24},       {vk8g, vk48RGB, G8To48},
-    {vk8g, vk32RGB, G8To32},      {vk16g, vk8p, G16To8},         {vk16g, vk8g, G16To8},
-    {vk16g, vk32f, G16To32f},     {vk16g, vk24RGB, G16To24},     {vk16g, vk48RGB, G16To48},
-    {vk16g, vk32RGB, G16To32},    {vk24RGB, vk8g, RGB24To8g},    {vk24RGB, vk16g, RGB24To16g},
-    {vk24RGB, vk32f, RGB24To32f}, {vk24RGB, vkCMYK, RGB24ToCMYK}, {vk24RGB, vk48RGB, RGB24To48},
-    {vk24RGB, vkCIELab, RGB24ToLab}, {vk24RGB, vk32RGB, RGB24To32}, {vk32f, vk8p, F32To8},
-    {vk32f, vk8g, F32To8},        {vk32f, vk16g, F32To16g},      {vk32f, vk24RGB, F32To24},
-    {vk32f, vk32RGB, F32To32},    {vk32f, vk48RGB, F32To48},     {vkCMYK, vk24RGB, CMYKTo24},
-    {vkCMYK, vk32RGB, CMYKTo32},  {vk48RGB, vk8g, RGB48To8g},    {vk48RGB, vk16g, RGB48To16g},
-    {vk48RGB, vk32f, RGB48To32f}, {vk48RGB, vk24RGB, RGB48To24}, {vk48RGB, vk32RGB, RGB48To32},
-    {vkCIELab, vk24RGB, LabTo24}, {vkCIELab, vk32RGB, LabTo32},  {vk32RGB, vk24RGB, RGBA32To24},
+    {vk1g, vk8p, G1To8p},
+    {vk1g, vk8g, G1To8g},
+    {vk1g, vk16g, G1To16g},
+    {vk1g, vk32f, G1To32f},
+    {vk1g, vk24RGB, G1To24},
+    {vk1g, vk48RGB, G1To48},
+    {vk1g, vk32RGB, G1To32},
+    {vk8p, vk8g, P8To8g},
+    {vk8p, vk16g, P8To16g},
+    {vk8p, vk32f, P8To32f},
+    {vk8p, vk24RGB, P8To24},
+    {vk8p, vk48RGB, P8To48},
+    {vk8p, vk32RGB, P8To32},
+    {vk8g, vk8p, G8To8p},
+    {vk8g, vk16g, G8To16g},
+    {vk8g, vk32f, G8To32f},
+    {vk8g, vk24RGB, G8To24},
+    {vk8g, vk48RGB, G8To48},
+    {vk8g, vk32RGB, G8To32},
+    {vk16g, vk8p, G16To8},
+    {vk16g, vk8g, G16To8},
+    {vk16g, vk32f, G16To32f},
+    {vk16g, vk24RGB, G16To24},
+    {vk16g, vk48RGB, G16To48},
+    {vk16g, vk32RGB, G16To32},
+    {vk24RGB, vk8g, RGB24To8g},
+    {vk24RGB, vk16g, RGB24To16g},
+    {vk24RGB, vk32f, RGB24To32f},
+    {vk24RGB, vkCMYK, RGB24ToCMYK},
+    {vk24RGB, vk48RGB, RGB24To48},
+    {vk24RGB, vkCIELab, RGB24ToLab},
+    {vk24RGB, vk32RGB, RGB24To32},
+    {vk32f, vk8p, F32To8},
+    {vk32f, vk8g, F32To8},
+    {vk32f, vk16g, F32To16g},
+    {vk32f, vk24RGB, F32To24},
+    {vk32f, vk32RGB, F32To32},
+    {vk32f, vk48RGB, F32To48},
+    {vkCMYK, vk24RGB, CMYKTo24},
+    {vkCMYK, vk32RGB, CMYKTo32},
+    {vk48RGB, vk8g, RGB48To8g},
+    {vk48RGB, vk16g, RGB48To16g},
+    {vk48RGB, vk32f, RGB48To32f},
+    {vk48RGB, vk24RGB, RGB48To24},
+    {vk48RGB, vk32RGB, RGB48To32},
+    {vkCIELab, vk24RGB, LabTo24},
+    {vkCIELab, vk32RGB, LabTo32},
+    {vk32RGB, vk24RGB, RGBA32To24},
 };
 
 }  // namespace

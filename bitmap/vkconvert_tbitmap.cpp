@@ -19,7 +19,9 @@ std::vector<TRGBQuad> GrayTable() {
   return table;
 }
 
-bool BitAt(const uint8_t* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
+bool BitAt(const uint8_t* row, int x) {
+  return (row[x >> 3] & (0x80 >> (x & 7))) != 0;
+}
 
 // Rebuilds the bitmap in format pf from a copy of itself, one row at a time.
 template <typename RowFn>
@@ -61,7 +63,8 @@ void ReshapeWrappedTBitmap(TBitmap& bitmap, TVkPixelFormat to, TVkDitherMethod m
     src.width = w;
     src.height = copy.Height();
     src.row = [&copy](int y) { return copy.ScanLine(y); };
-    BinarizeRows(src, [&bitmap](int y) { return bitmap.ScanLine(y); }, method, weights);
+    BinarizeRows(
+        src, [&bitmap](int y) { return bitmap.ScanLine(y); }, method, weights);
   } else if (from == pf24bit && to == vk8g) {
     Rebuild(bitmap, pf8bit, [w, &weights](const uint8_t* s, uint8_t* d) {
       for (int x = 0; x < w; ++x) d[x] = Gray8(s[x * 3 + 2], s[x * 3 + 1], s[x * 3], weights);

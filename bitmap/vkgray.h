@@ -20,7 +20,9 @@ inline uint8_t Gray8(int r, int g, int b, const TGrayWeights& w) {
   const int64_t v = (int64_t{r} * w.r + int64_t{g} * w.g + int64_t{b} * w.b) / 100;
   return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
 }
-inline uint8_t Gray8(const TRGB& c, const TGrayWeights& w) { return Gray8(c.r, c.g, c.b, w); }
+inline uint8_t Gray8(const TRGB& c, const TGrayWeights& w) {
+  return Gray8(c.r, c.g, c.b, w);
+}
 
 // Rec. 709 weights on 16-bit components.
 inline uint16_t Gray16(uint32_t r16, uint32_t g16, uint32_t b16) {
@@ -38,7 +40,11 @@ inline uint32_t FloatToLevel(float v, uint32_t scale) {
   if (v >= 1) return scale;
   return static_cast<uint32_t>(static_cast<double>(v) * scale);
 }
-inline uint8_t FloatTo8(float v) { return static_cast<uint8_t>(FloatToLevel(v, 255)); }
-inline uint16_t FloatTo16(float v) { return static_cast<uint16_t>(FloatToLevel(v, 65535)); }
+inline uint8_t FloatTo8(float v) {
+  return static_cast<uint8_t>(FloatToLevel(v, 255));
+}
+inline uint16_t FloatTo16(float v) {
+  return static_cast<uint16_t>(FloatToLevel(v, 65535));
+}
 
 }  // namespace tessaly

@@ -157,8 +157,8 @@ void TNeuQuantNet::Unbias(TRGB* colorMap) {
     n.g = unbias(n.g);
     n.r = unbias(n.r);
     n.index = i;
-    colorMap[i] = TRGB{static_cast<uint8_t>(n.b), static_cast<uint8_t>(n.g),
-                       static_cast<uint8_t>(n.r)};
+    colorMap[i] =
+        TRGB{static_cast<uint8_t>(n.b), static_cast<uint8_t>(n.g), static_cast<uint8_t>(n.r)};
   }
 }
 

@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
   text.reserve(packed.size() * 5 + 512);
   text += "// Generated from ";
   text += argv[1];
-  text += " by embed_resource; do not edit.\n#include <cstddef>\n\nnamespace tessaly::resources {\n";
+  text +=
+      " by embed_resource; do not edit.\n#include <cstddef>\n\nnamespace tessaly::resources {\n";
   text += "extern const unsigned char " + std::string(argv[3]) + "[];\n";
   text += "const unsigned char " + std::string(argv[3]) + "[] = {\n";
   char buf[8];
@@ -44,10 +45,10 @@ int main(int argc, char** argv) {
     if (i % 24 == 23) text += '\n';
   }
   text += "};\n";
-  text += "extern const std::size_t " + std::string(argv[3]) + "Size = " +
-          std::to_string(packed.size()) + ";\n";
-  text += "extern const std::size_t " + std::string(argv[3]) + "RawSize = " +
-          std::to_string(raw.size()) + ";\n";
+  text += "extern const std::size_t " + std::string(argv[3]) +
+          "Size = " + std::to_string(packed.size()) + ";\n";
+  text += "extern const std::size_t " + std::string(argv[3]) +
+          "RawSize = " + std::to_string(raw.size()) + ";\n";
   text += "}  // namespace tessaly::resources\n";
 
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);

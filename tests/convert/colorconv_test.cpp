@@ -47,7 +47,7 @@ TEST_F(CMYKSetting, FormulaPathWhenTheProfileIsOff) {
   } cases[] = {
       {{255, 255, 255}, {255, 255, 255, 255}},
       {{0, 0, 0}, {255, 255, 255, 0}},
-      {{0, 0, 255}, {255, 0, 0, 255}},     // red
+      {{0, 0, 255}, {255, 0, 0, 255}},       // red
       {{64, 128, 32}, {63, 255, 127, 128}},  // r 32, g 128, b 64 over K' 128
   };
   for (const auto& c : cases) {
@@ -86,20 +86,26 @@ TEST(ColorPrimitives, CIELabStoredBytesAndTheirDecoding) {
   // Reference values from an independent double-precision evaluation of the same formulas; the
   // stored bytes truncate L * 2.55, a and b, so decoding does not always give the colour back.
   struct Case {
-    int r, g, b;    // colour in
-    int l, a, lb;   // stored bytes
-    int r2, g2, b2; // decoded colour
+    int r, g, b;     // colour in
+    int l, a, lb;    // stored bytes
+    int r2, g2, b2;  // decoded colour
   } cases[] = {
-      {0, 204, 204, 190, -40, -11, 27, 204, 202}, {255, 0, 0, 135, 80, 67, 254, 0, 0},
-      {0, 255, 0, 223, -86, 83, 0, 254, 0},        {0, 0, 255, 82, 79, -107, 14, 0, 253},
-      {255, 255, 255, 254, 0, 0, 254, 254, 254},  {128, 128, 128, 136, 0, 0, 127, 127, 127},
-      {10, 20, 30, 15, 0, -8, 12, 20, 30},        {250, 200, 30, 211, 3, 80, 248, 201, 30},
-      {2, 2, 2, 1, 0, 0, 1, 1, 1},                {0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {0, 204, 204, 190, -40, -11, 27, 204, 202},
+      {255, 0, 0, 135, 80, 67, 254, 0, 0},
+      {0, 255, 0, 223, -86, 83, 0, 254, 0},
+      {0, 0, 255, 82, 79, -107, 14, 0, 253},
+      {255, 255, 255, 254, 0, 0, 254, 254, 254},
+      {128, 128, 128, 136, 0, 0, 127, 127, 127},
+      {10, 20, 30, 15, 0, -8, 12, 20, 30},
+      {250, 200, 30, 211, 3, 80, 248, 201, 30},
+      {2, 2, 2, 1, 0, 0, 1, 1, 1},
+      {0, 0, 0, 0, 0, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     const TRGB rgb{uint8_t(c.b), uint8_t(c.g), uint8_t(c.r)};
     const TCIELab lab = RGB2CIELab(rgb);
-    EXPECT_EQ(lab, (TCIELab{uint8_t(c.l), int8_t(c.a), int8_t(c.lb)})) << c.r << "," << c.g << "," << c.b;
+    EXPECT_EQ(lab, (TCIELab{uint8_t(c.l), int8_t(c.a), int8_t(c.lb)}))
+        << c.r << "," << c.g << "," << c.b;
     EXPECT_EQ(CIELab2RGB(lab), (TRGB{uint8_t(c.b2), uint8_t(c.g2), uint8_t(c.r2)})) << c.r;
   }
   // Full lightness and lightness 0 decode to white and black; out-of-gamut values clamp.

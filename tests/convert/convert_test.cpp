@@ -13,8 +13,8 @@ using namespace tessaly;
 
 namespace {
 
-constexpr TVkPixelFormat kFormats[] = {vk1g,   vk8p,    vk8g,     vk16g,   vk24RGB, vk32f,
-                                       vkCMYK, vk48RGB, vkCIELab, vk32RGB};
+constexpr TVkPixelFormat kFormats[] = {vk1g,  vk8p,   vk8g,    vk16g,    vk24RGB,
+                                       vk32f, vkCMYK, vk48RGB, vkCIELab, vk32RGB};
 
 // Keeps the CMYK switch off (exact formula values) and restores the global settings.
 class Convert : public ::testing::Test {
@@ -66,10 +66,10 @@ TEST_F(Convert, ScalingBetweenGrayDepths) {
     double in;   // the source pixel, filled with Fill
     double out;  // the target pixel
   } cases[] = {
-      {vk8g, vk16g, 128, 32896}, {vk16g, vk8g, 65535, 255}, {vk16g, vk8g, 255, 0},
-      {vk32f, vk8g, 0.5, 127},   {vk32f, vk16g, 0.5, 32767}, {vk8g, vk32f, 51, 0.2},
-      {vk16g, vk32f, 65535, 1},  {vk32f, vk8g, 1.5, 255},    {vk32f, vk8g, -0.5, 0},
-      {vk16g, vk8p, 0x8180, 0x81}, {vk32f, vk8p, 0.5, 127},  {vk8g, vk8p, 77, 77},
+      {vk8g, vk16g, 128, 32896},   {vk16g, vk8g, 65535, 255},  {vk16g, vk8g, 255, 0},
+      {vk32f, vk8g, 0.5, 127},     {vk32f, vk16g, 0.5, 32767}, {vk8g, vk32f, 51, 0.2},
+      {vk16g, vk32f, 65535, 1},    {vk32f, vk8g, 1.5, 255},    {vk32f, vk8g, -0.5, 0},
+      {vk16g, vk8p, 0x8180, 0x81}, {vk32f, vk8p, 0.5, 127},    {vk8g, vk8p, 77, 77},
   };
   for (const auto& c : cases) {
     TVkBitmap bmp(3, 2, c.from, c.in);
@@ -128,8 +128,7 @@ TEST_F(Convert, OneBitToPaletteAndToColour) {
   EXPECT_EQ(bmp.Pixels_vk8(1, 0), 1);
   EXPECT_EQ(bmp.Pixels_vk8(9, 1), 1);
   rgb.SetPixelFormat(vk24RGB);  // expanded a byte at a time, the last byte partly
-  for (int x = 0; x < 10; ++x)
-    EXPECT_EQ(rgb.Pixels_vk24RGB(x, 1).g, x == 9 ? 255 : 0) << x;
+  for (int x = 0; x < 10; ++x) EXPECT_EQ(rgb.Pixels_vk24RGB(x, 1).g, x == 9 ? 255 : 0) << x;
 }
 
 TEST_F(Convert, OneBitToLabEqualsTheTwoStepPath) {
@@ -169,9 +168,10 @@ TEST_F(Convert, OrderedDitherOfUniformGrays) {
   struct Pos {
     int x, y;
     bool white;
-  } positions[] = {{0, 0, true},  {1, 0, false}, {0, 1, false},
-                   {7, 7, true},  {4, 4, true},  {3, 4, false}};
-  for (const auto& p : positions) EXPECT_EQ(half.Pixels_vk1g(p.x, p.y), p.white) << p.x << "," << p.y;
+  } positions[] = {{0, 0, true}, {1, 0, false}, {0, 1, false},
+                   {7, 7, true}, {4, 4, true},  {3, 4, false}};
+  for (const auto& p : positions)
+    EXPECT_EQ(half.Pixels_vk1g(p.x, p.y), p.white) << p.x << "," << p.y;
 }
 
 TEST_F(Convert, ThresholdUsesTheMeanColour) {
@@ -363,7 +363,7 @@ TEST_P(ConversionMatrix, EveryPairKeepsSizeAlphaAndPixels) {
         // Lab stores truncated values: saturated colours may come back up to 14 levels off;
         // float gray and CMYK formulas truncate by one level.
         auto involves = [&](TVkPixelFormat f) { return from == f || to == f; };
-        const int tolerance = involves(vkCIELab)                   ? (colour ? 16 : 2)
+        const int tolerance = involves(vkCIELab)                    ? (colour ? 16 : 2)
                               : involves(vk32f) || involves(vkCMYK) ? 1
                                                                     : 0;
         for (int y = 0; y < h; ++y)

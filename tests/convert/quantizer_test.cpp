@@ -78,7 +78,8 @@ TEST_F(Quantizer, GrayImagesGetARamp) {
   }
   TVkQuantizer q16(&bmp, map.data(), 16);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(map[i].r, 17 * i) << i;
-  for (int v = 0; v < 256; ++v) EXPECT_EQ(q16.GetRGBIndex(TRGB{uint8_t(v), 0, uint8_t(v)}), v * 16 / 256);
+  for (int v = 0; v < 256; ++v)
+    EXPECT_EQ(q16.GetRGBIndex(TRGB{uint8_t(v), 0, uint8_t(v)}), v * 16 / 256);
   // AlwaysSubSample skips the gray test: 256 distinct grays fit the exact list.
   TVkQuantizer sub(&bmp, map.data(), 256, true);
   EXPECT_FALSE(sub.GrayScale());
