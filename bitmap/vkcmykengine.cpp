@@ -32,17 +32,20 @@ std::vector<unsigned char> InflateProfile() {
 
 TCMYKEngine* TCMYKEngine::Instance() {
   static const std::unique_ptr<TCMYKEngine> engine = [] {
-    std::unique_ptr<TCMYKEngine> e(new TCMYKEngine);
-    if (!e->Load()) e.reset();
-    return e;
+    const std::vector<unsigned char> icc = InflateProfile();
+    return FromProfile(icc.data(), icc.size());
   }();
   return engine.get();
 }
 
-bool TCMYKEngine::Load() {
-  const std::vector<unsigned char> icc = InflateProfile();
-  if (icc.empty()) return false;
-  cmsHPROFILE cmyk = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+std::unique_ptr<TCMYKEngine> TCMYKEngine::FromProfile(const void* icc, size_t size) {
+  std::unique_ptr<TCMYKEngine> e(new TCMYKEngine);
+  if (!icc || size == 0 || !e->Load(icc, size)) e.reset();
+  return e;
+}
+
+bool TCMYKEngine::Load(const void* icc, size_t size) {
+  cmsHPROFILE cmyk = cmsOpenProfileFromMem(icc, static_cast<cmsUInt32Number>(size));
   if (!cmyk) return false;
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
   if (srgb && cmsGetColorSpace(cmyk) == cmsSigCmykData) {

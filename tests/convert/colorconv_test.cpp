@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
+#include "bitmap/vkcmykengine.h"
 #include "bitmap/vkcolorconv.h"
 #include "bitmap/vkglobals.h"
 
@@ -112,4 +116,17 @@ TEST(ColorPrimitives, CIELabStoredBytesAndTheirDecoding) {
   EXPECT_EQ(CIELab2RGB(TCIELab{255, 0, 0}), (TRGB{255, 255, 255}));
   EXPECT_EQ(CIELab2RGB(TCIELab{255, 127, 127}).r, 255);
   EXPECT_EQ(CIELab2RGB(TCIELab{0, -128, -128}).r, 0);
+}
+
+TEST(CMYKEngine, ProfilesThatAreNotCMYKAreRefused) {
+  EXPECT_EQ(TCMYKEngine::FromProfile(nullptr, 0), nullptr);
+  const std::vector<unsigned char> garbage(4096, 0x5A);
+  EXPECT_EQ(TCMYKEngine::FromProfile(garbage.data(), garbage.size()), nullptr);
+  // A valid RGB profile is not a CMYK profile either.
+  const char* srgb = "/usr/share/scribus/profiles/sRGB_icc22.icm";
+  std::ifstream in(srgb, std::ios::binary);
+  if (!in) GTEST_SKIP() << srgb << " not installed";
+  const std::vector<unsigned char> icc((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+  EXPECT_EQ(TCMYKEngine::FromProfile(icc.data(), icc.size()), nullptr);
 }
