@@ -271,6 +271,10 @@ TEST_F(Stack, ArrangeCodes) {
     view.LayersArrange(c.cur, c.code, false);
     EXPECT_EQ(Order(), c.order) << c.cur << " " << c.code;
   }
+  view.LayersArrange(9, 0, false);  // bad indexes are ignored
+  view.LayersArrange(1, 99, false);
+  view.LayersArrange(-4, 1, false);
+  EXPECT_EQ(Order(), ",L1,L2,L3");
   view.LayersAdd(vklkShape, 0, 0, 4, 4);
   view.Layer(4)->SetName("S");
   view.LayersArrange(4, -9, false);  // a vector layer stops at 1
