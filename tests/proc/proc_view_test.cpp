@@ -144,3 +144,19 @@ TEST(ProcViewLifetime, ComponentForgetsADestroyedView) {
   proc.VkBitmap()->Allocate(3, 3, vk24RGB, 0, 255);
   EXPECT_TRUE(proc.SaveUndo());
 }
+
+TEST_F(ProcView, OperationsActOnTheCurrentLayerAndTellTheView) {
+  int imageChanges = 0;
+  view.OnImageChange = [&](TVarnokeView*) { ++imageChanges; };
+  view.SetLayersCurrent(2);
+  proc.ConvertToPalette(2, nullptr, vkThreshold);
+  EXPECT_EQ(LayerBmp(2).PixelFormat(), vk1g);
+  EXPECT_EQ(LayerBmp(1).PixelFormat(), vk24RGB);
+  EXPECT_EQ(LayerBmp(3).PixelFormat(), vk24RGB);
+  EXPECT_GE(imageChanges, 1);
+}
+
+TEST_F(ProcView, SelectionUndoFailsLoudlyBecauseTheViewKeepsNoSelection) {
+  EXPECT_THROW(proc.SaveUndo(vkuSelection, true), EVkException);
+  EXPECT_EQ(proc.UndoCount(), 0);
+}
