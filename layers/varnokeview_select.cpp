@@ -41,6 +41,8 @@ bool TVarnokeView::SetLayersCurrentEx(int32_t idx, bool UserAction, bool Deselec
     changed = true;
   }
 
+  // The working bitmap may be stale after raw list edits even when the index stays.
+  SyncCurrentLayerBitmap();
   if (changed && DoUpdate) Update();
   if (changed && fLayersCurrent >= 0 && fLayersCurrent < count && OnLayerSelectionChange)
     OnLayerSelectionChange(this);

@@ -484,3 +484,15 @@ TEST_F(Stack, LayerDefaultsApplyToLayersInsertedWithDefaults) {
   view.SetLayerDefaults(std::vector<std::string>{"Opacity=half"});
   EXPECT_THROW(view.LayersAdd(vklkImage, 0, 0, 4, 4), EVkException);
 }
+
+TEST_F(Stack, RawListEditsKeepTheWorkingBitmapSound) {
+  const int shape = view.LayersAdd(vklkShape, 0, 0, 4, 4);  // current: the background's bitmap
+  AddImages(1);
+  view.SetLayersCurrent(shape);
+  std::unique_ptr<TVkLayer> old0 = view.ExtractLayerRaw(0);
+  EXPECT_EQ(view.VkBitmap(), nullptr);  // never left pointing into a removed layer
+  view.InsertLayerRaw(0, std::make_unique<TVkImageLayer>(nullptr, 3, 3));
+  view.SetLayersCurrent(view.LayersCurrent());
+  EXPECT_EQ(view.VkBitmap(), view.Layer(0)->Bitmap());
+  EXPECT_EQ(view.Layer(0)->Owner(), &view);
+}
