@@ -32,6 +32,15 @@ std::unique_ptr<TVkUndoObject> TVarnokeProc::SnapshotBitmap(const TVkBitmap& Sou
     copy->SetLocation(fUndoLocation);
   }
   copy->Assign(Source);
+  if (copy->IsEmpty() && fUndoLocation != vkMemory) {
+    // The chosen location could not hold this image (a framework bitmap takes only some
+    // formats): keep the copy in memory rather than store an empty picture.
+    copy = std::make_unique<TVkBitmap>();
+    copy->SetLocation(vkMemory);
+    copy->Assign(Source);
+  }
+  // An empty copy of a non-empty image would wipe the picture on undo: save nothing then.
+  if (copy->IsEmpty()) return nullptr;
   return std::make_unique<TVkUndoObject>(std::move(copy));
 }
 
@@ -75,7 +84,9 @@ bool TVarnokeProc::SaveEntry(TVkUndoStore& Store, const std::string& Caption, TV
         }
       }
       if (state->Width() < 2 || state->Height() < 2) return false;
-      PushEntry(Store, SnapshotBitmap(UndoBmp ? *UndoBmp : *state), Source, Operation, Caption);
+      auto snapshot = SnapshotBitmap(UndoBmp ? *UndoBmp : *state);
+      if (!snapshot) return false;
+      PushEntry(Store, std::move(snapshot), Source, Operation, Caption);
       Store.SetLayerIndexes(Store.Count() - 1, layerIndex);
       return true;
     }

@@ -329,3 +329,16 @@ TEST(ProcAttachment, CallerBitmapIsUsedAndNotFreed) {
   EXPECT_EQ(mine.Pixels(0, 0), (TRGB{0, 0, 0}));
   EXPECT_EQ(mine.Width(), 3);
 }
+
+TEST(UndoLocations, FormatsAFrameworkBitmapCannotHoldAreKeptInMemory) {
+  TVarnokeProc proc;
+  proc.SetUndoLocation(vkTBitmap);
+  proc.VkBitmap()->Allocate(3, 3, vk48RGB, 0, 255);
+  proc.VkBitmap()->SetPixels_vk48RGB(1, 1, TRGB48{1000, 2000, 3000});
+  ASSERT_TRUE(proc.SaveUndo());
+  TVkBitmap* copy = proc.UndoList().UndoObjects(0)->Bitmap();
+  EXPECT_EQ(copy->Location(), vkMemory);
+  proc.VkBitmap()->Allocate(3, 3, vk48RGB, 0, 255);
+  proc.Undo(false);
+  EXPECT_EQ(proc.VkBitmap()->Pixels_vk48RGB(1, 1), (TRGB48{1000, 2000, 3000}));
+}
