@@ -98,7 +98,10 @@ void LoadLayerRecords(TVarnokeView& view, TStream& stream) {
     TGUID guid;
     stream.ReadBuffer(&guid, sizeof guid);
     // A record that does not fit the stream ends the walk (nothing after it can be trusted).
-    if (size < kRecordHead || start + size > end) break;
+    if (size < kRecordHead || start + size > end) {
+      stream.SetPosition(start);
+      break;
+    }
     for (int i = 0; i < view.LayersCount(); ++i) {
       TVkLayer* layer = view.Layer(i);
       if (!(layer->Guid() == guid)) continue;

@@ -4,7 +4,10 @@
 #include "bitmap/vkxBitmaps.h"
 #include "layers/varnokeview.h"
 #include "layers/vkxLayers.h"
+#include "platform/vkguid.h"
+#include "platform/vkstreams.h"
 #include "proc/varnokeproc.h"
+#include "proc/vkprocviewlink.h"
 #include "tests/proc/pending_guard.h"
 
 using namespace tessaly;
@@ -159,4 +162,29 @@ TEST_F(ProcView, OperationsActOnTheCurrentLayerAndTellTheView) {
 TEST_F(ProcView, SelectionUndoFailsLoudlyBecauseTheViewKeepsNoSelection) {
   EXPECT_THROW(proc.SaveUndo(vkuSelection, true), EVkException);
   EXPECT_EQ(proc.UndoCount(), 0);
+}
+
+TEST_F(ProcView, LayerRecordWalkSkipsUnknownLayersAndStopsAtABrokenSize) {
+  // Records of layers the view does not hold are stepped over; a size that is too small (which
+  // would never advance) or runs past the end stops the walk.
+  struct Case {
+    int32_t secondSize;
+  } cases[] = {{0}, {27}, {1000}, {-5}};
+  for (const Case& c : cases) {
+    TMemoryStream s;
+    auto record = [&](int32_t size, uint8_t guidByte, int payload) {
+      const int32_t head[3] = {size, 13600, 0};
+      s.WriteBuffer(head, sizeof head);
+      TGUID g;
+      g.D4[0] = guidByte;
+      s.WriteBuffer(&g, sizeof g);
+      std::vector<uint8_t> filler(static_cast<size_t>(payload), 0xAB);
+      s.WriteBuffer(filler.data(), payload);
+    };
+    record(28 + 12, 0xEE, 12);
+    record(c.secondSize, 0xEF, 12);
+    s.SetPosition(0);
+    procview::LoadLayerRecords(view, s);
+    EXPECT_EQ(s.Position(), 40) << c.secondSize;
+  }
 }
