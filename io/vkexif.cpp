@@ -8,8 +8,8 @@ namespace tessaly {
 
 namespace {
 
-constexpr size_t kTiffHeaderSize = 8;   // byte order mark, magic 42, first directory offset
-constexpr size_t kIfdEntrySize = 12;    // tag, type, count, value or offset
+constexpr size_t kTiffHeaderSize = 8;  // byte order mark, magic 42, first directory offset
+constexpr size_t kIfdEntrySize = 12;   // tag, type, count, value or offset
 constexpr uint16_t kTypeShort = 3;
 constexpr uint16_t kTypeLong = 4;
 constexpr uint16_t kTypeRational = 5;
@@ -44,8 +44,9 @@ class TTiffView {
   bool U32(size_t at, uint32_t& v) const {
     if (at > fSize || fSize - at < 4) return false;
     const uint8_t* p = fData + at;
-    v = fLittle ? (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24)
-                : (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]));
+    v = fLittle
+            ? (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24)
+            : (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]));
     return true;
   }
 
@@ -180,8 +181,10 @@ void AppendFirstIfd(std::vector<uint8_t>& tiff, bool little, const TTiffView* so
   };
   if (f.XResolution > 0) addRational(kExifTagXResolution, f.XResolution);
   if (f.YResolution > 0) addRational(kExifTagYResolution, f.YResolution);
-  if (f.ResolutionUnit > 0) added.push_back({kExifTagResolutionUnit, kTypeShort, uint32_t(f.ResolutionUnit)});
-  if (f.Orientation > 0) added.push_back({kExifTagOrientation, kTypeShort, uint32_t(f.Orientation)});
+  if (f.ResolutionUnit > 0)
+    added.push_back({kExifTagResolutionUnit, kTypeShort, uint32_t(f.ResolutionUnit)});
+  if (f.Orientation > 0)
+    added.push_back({kExifTagOrientation, kTypeShort, uint32_t(f.Orientation)});
 
   // Merge both lists by tag, as TIFF readers expect ascending tags.
   struct TSlot {
@@ -218,8 +221,8 @@ void AppendFirstIfd(std::vector<uint8_t>& tiff, bool little, const TTiffView* so
 }
 
 bool IsOwnTag(uint16_t tag) {
-  return tag == kExifTagOrientation || tag == kExifTagXResolution ||
-         tag == kExifTagYResolution || tag == kExifTagResolutionUnit;
+  return tag == kExifTagOrientation || tag == kExifTagXResolution || tag == kExifTagYResolution ||
+         tag == kExifTagResolutionUnit;
 }
 
 }  // namespace

@@ -178,9 +178,15 @@ void TVkNativeJPEG::FreeErrorManager() {
   fState->err.reset();
 }
 
-void TVkNativeJPEG::DisableAbortings() { fState->abortingsDisabled = true; }
-int TVkNativeJPEG::GetNumWarnings() const { return fState->err ? fState->err->warnings : 0; }
-int TVkNativeJPEG::GetErrMsgCode() const { return fState->err ? fState->err->lastCode : 0; }
+void TVkNativeJPEG::DisableAbortings() {
+  fState->abortingsDisabled = true;
+}
+int TVkNativeJPEG::GetNumWarnings() const {
+  return fState->err ? fState->err->warnings : 0;
+}
+int TVkNativeJPEG::GetErrMsgCode() const {
+  return fState->err ? fState->err->lastCode : 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Decompression
@@ -196,7 +202,9 @@ void TVkNativeJPEG::Decomp_FreeDecompStruct() {
   fState->d.reset();
 }
 
-void TVkNativeJPEG::Decomp_SetErrorManager() { fState->d->err = &fState->err->pub; }
+void TVkNativeJPEG::Decomp_SetErrorManager() {
+  fState->d->err = &fState->err->pub;
+}
 
 void TVkNativeJPEG::Decomp_CreateDecompress() {
   Call([&] { jpeg_create_decompress(fState->d.get()); });
@@ -254,10 +262,18 @@ bool TVkNativeJPEG::Decomp_StartDecompress() {
   return r;
 }
 
-int TVkNativeJPEG::Decomp_GetOutputWidth() const { return int(fState->d->output_width); }
-int TVkNativeJPEG::Decomp_GetOutputHeight() const { return int(fState->d->output_height); }
-int TVkNativeJPEG::Decomp_GetOutputComponents() const { return fState->d->output_components; }
-int TVkNativeJPEG::Decomp_GetOutputScanline() const { return int(fState->d->output_scanline); }
+int TVkNativeJPEG::Decomp_GetOutputWidth() const {
+  return int(fState->d->output_width);
+}
+int TVkNativeJPEG::Decomp_GetOutputHeight() const {
+  return int(fState->d->output_height);
+}
+int TVkNativeJPEG::Decomp_GetOutputComponents() const {
+  return fState->d->output_components;
+}
+int TVkNativeJPEG::Decomp_GetOutputScanline() const {
+  return int(fState->d->output_scanline);
+}
 
 int TVkNativeJPEG::Decomp_ReadScanlines(uint8_t** rows, int maxLines) {
   JDIMENSION n = 0;
@@ -281,21 +297,41 @@ TVkJpegColorSpace TVkNativeJPEG::Decomp_GetJpegColorSpace() const {
 void TVkNativeJPEG::Decomp_SetDCTMethod(int method) {
   fState->d->dct_method = static_cast<J_DCT_METHOD>(method);
 }
-int TVkNativeJPEG::Decomp_GetDensityUnit() const { return fState->d->density_unit; }
-int TVkNativeJPEG::Decomp_GetXDensity() const { return fState->d->X_density; }
-int TVkNativeJPEG::Decomp_GetYDensity() const { return fState->d->Y_density; }
-bool TVkNativeJPEG::Decomp_GetProgressiveMode() const { return fState->d->progressive_mode; }
-int TVkNativeJPEG::Decomp_GetImageWidth() const { return int(fState->d->image_width); }
-int TVkNativeJPEG::Decomp_GetImageHeight() const { return int(fState->d->image_height); }
+int TVkNativeJPEG::Decomp_GetDensityUnit() const {
+  return fState->d->density_unit;
+}
+int TVkNativeJPEG::Decomp_GetXDensity() const {
+  return fState->d->X_density;
+}
+int TVkNativeJPEG::Decomp_GetYDensity() const {
+  return fState->d->Y_density;
+}
+bool TVkNativeJPEG::Decomp_GetProgressiveMode() const {
+  return fState->d->progressive_mode;
+}
+int TVkNativeJPEG::Decomp_GetImageWidth() const {
+  return int(fState->d->image_width);
+}
+int TVkNativeJPEG::Decomp_GetImageHeight() const {
+  return int(fState->d->image_height);
+}
 void TVkNativeJPEG::Decomp_SetScale(int num, int denom) {
   fState->d->scale_num = static_cast<unsigned>(num);
   fState->d->scale_denom = static_cast<unsigned>(denom);
 }
-bool TVkNativeJPEG::Decomp_GetSawAdobeMarker() const { return fState->d->saw_Adobe_marker; }
-bool TVkNativeJPEG::Decomp_GetInputEnded() const { return fState->src && fState->src->ended; }
+bool TVkNativeJPEG::Decomp_GetSawAdobeMarker() const {
+  return fState->d->saw_Adobe_marker;
+}
+bool TVkNativeJPEG::Decomp_GetInputEnded() const {
+  return fState->src && fState->src->ended;
+}
 
-void TVkNativeJPEG::Decomp_GetMarkerList() { fState->marker = fState->d->marker_list; }
-int TVkNativeJPEG::GetMarkerID() const { return fState->marker ? fState->marker->marker : 0; }
+void TVkNativeJPEG::Decomp_GetMarkerList() {
+  fState->marker = fState->d->marker_list;
+}
+int TVkNativeJPEG::GetMarkerID() const {
+  return fState->marker ? fState->marker->marker : 0;
+}
 const uint8_t* TVkNativeJPEG::GetMarkerData() const {
   return fState->marker ? fState->marker->data : nullptr;
 }
@@ -305,7 +341,9 @@ unsigned TVkNativeJPEG::GetMarkerLength() const {
 void TVkNativeJPEG::GetMarkerNext() {
   if (fState->marker) fState->marker = fState->marker->next;
 }
-bool TVkNativeJPEG::HasMarkers() const { return fState->marker != nullptr; }
+bool TVkNativeJPEG::HasMarkers() const {
+  return fState->marker != nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Compression
@@ -321,7 +359,9 @@ void TVkNativeJPEG::Comp_FreeCompStruct() {
   fState->c.reset();
 }
 
-void TVkNativeJPEG::Comp_SetErrorManager() { fState->c->err = &fState->err->pub; }
+void TVkNativeJPEG::Comp_SetErrorManager() {
+  fState->c->err = &fState->err->pub;
+}
 
 void TVkNativeJPEG::Comp_CreateCompress() {
   Call([&] { jpeg_create_compress(fState->c.get()); });
@@ -348,7 +388,9 @@ void TVkNativeJPEG::Comp_CleanupWriteStream() {
   fState->dest.reset();
 }
 
-void TVkNativeJPEG::Comp_SetImageWidth(int width) { fState->c->image_width = JDIMENSION(width); }
+void TVkNativeJPEG::Comp_SetImageWidth(int width) {
+  fState->c->image_width = JDIMENSION(width);
+}
 void TVkNativeJPEG::Comp_SetImageHeight(int height) {
   fState->c->image_height = JDIMENSION(height);
 }
@@ -379,7 +421,9 @@ void TVkNativeJPEG::Comp_SetDCTMethod(int method) {
 void TVkNativeJPEG::Comp_SetOptimizeCoding(bool optimize) {
   fState->c->optimize_coding = optimize ? TRUE : FALSE;
 }
-void TVkNativeJPEG::Comp_SetSmoothingFactor(int factor) { fState->c->smoothing_factor = factor; }
+void TVkNativeJPEG::Comp_SetSmoothingFactor(int factor) {
+  fState->c->smoothing_factor = factor;
+}
 void TVkNativeJPEG::Comp_SetQuality(int quality, bool forceBaseline) {
   Call([&] { jpeg_set_quality(fState->c.get(), quality, forceBaseline ? TRUE : FALSE); });
 }
@@ -400,7 +444,9 @@ void TVkNativeJPEG::Comp_StartCompress(bool writeAllTables) {
 void TVkNativeJPEG::Comp_WriteMarker(int markerCode, const uint8_t* data, unsigned length) {
   Call([&] { jpeg_write_marker(fState->c.get(), markerCode, data, length); });
 }
-int TVkNativeJPEG::Comp_GetNextScanlineIndex() const { return int(fState->c->next_scanline); }
+int TVkNativeJPEG::Comp_GetNextScanlineIndex() const {
+  return int(fState->c->next_scanline);
+}
 int TVkNativeJPEG::Comp_WriteScanlines(uint8_t** rows, int count) {
   JDIMENSION n = 0;
   Call([&] { n = jpeg_write_scanlines(fState->c.get(), rows, JDIMENSION(count)); });

@@ -68,7 +68,9 @@ void TVkNativePngW::Call(F&& f) {
 // ---------------------------------------------------------------------------------------------
 // Reader
 
-TVkNativePngR::~TVkNativePngR() { Decomp_destroy(); }
+TVkNativePngR::~TVkNativePngR() {
+  Decomp_destroy();
+}
 
 void TVkNativePngR::Decomp_destroy() {
   if (fPng) png_destroy_read_struct(&fPng, fInfo ? &fInfo : nullptr, nullptr);
@@ -286,7 +288,9 @@ bool TVkNativePngR::sigCmp(const uint8_t* sig, size_t start, size_t num) {
 // ---------------------------------------------------------------------------------------------
 // Writer
 
-TVkNativePngW::~TVkNativePngW() { Comp_destroy(); }
+TVkNativePngW::~TVkNativePngW() {
+  Comp_destroy();
+}
 
 void TVkNativePngW::Comp_destroy() {
   if (fPng) png_destroy_write_struct(&fPng, fInfo ? &fInfo : nullptr);
@@ -320,19 +324,16 @@ void TVkNativePngW::setPalette(const std::vector<TRGB>& palette) {
 
 void TVkNativePngW::setTRNS(const std::vector<uint8_t>& alphas) {
   std::vector<png_byte> trans(alphas.begin(), alphas.end());
-  Call([&] {
-    png_set_tRNS(fPng, fInfo, trans.data(), static_cast<int>(trans.size()), nullptr);
-  });
+  Call([&] { png_set_tRNS(fPng, fInfo, trans.data(), static_cast<int>(trans.size()), nullptr); });
 }
 
-void TVkNativePngW::setIHDR(uint32_t width, uint32_t height, int filterType,
-                            int compressionType, int interlaceType, int colorType,
-                            int bitDepth) {
+void TVkNativePngW::setIHDR(uint32_t width, uint32_t height, int filterType, int compressionType,
+                            int interlaceType, int colorType, int bitDepth) {
   fColorType = colorType;
   fBitDepth = bitDepth;
   Call([&] {
-    png_set_IHDR(fPng, fInfo, width, height, bitDepth, colorType, interlaceType,
-                 compressionType, filterType);
+    png_set_IHDR(fPng, fInfo, width, height, bitDepth, colorType, interlaceType, compressionType,
+                 filterType);
   });
 }
 
@@ -351,8 +352,8 @@ void TVkNativePngW::setBackground(int paletteIndex, const TRGB& color) {
   bk.green = static_cast<png_uint_16>(color.g * 257);
   bk.blue = static_cast<png_uint_16>(color.b * 257);
   // A gray sample must fit the bit depth: take the red component at that depth.
-  bk.gray = fBitDepth == 16 ? bk.red
-                            : static_cast<png_uint_16>(color.r >> (8 - std::min(fBitDepth, 8)));
+  bk.gray =
+      fBitDepth == 16 ? bk.red : static_cast<png_uint_16>(color.r >> (8 - std::min(fBitDepth, 8)));
   if (fColorType == PNG_COLOR_TYPE_RGB || fColorType == PNG_COLOR_TYPE_RGB_ALPHA) {
     if (fBitDepth == 8) bk.red = color.r, bk.green = color.g, bk.blue = color.b;
   }
@@ -396,7 +397,9 @@ void TVkNativePngW::textListSet(int index, int compression, const std::string& t
   fTextList[static_cast<size_t>(index)] = TTextItem{compression, key, text};
 }
 
-void TVkNativePngW::destroyTextList() { fTextList.clear(); }
+void TVkNativePngW::destroyTextList() {
+  fTextList.clear();
+}
 
 void TVkNativePngW::Comp_setText() {
   std::vector<png_text> texts;

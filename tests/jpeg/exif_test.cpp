@@ -22,12 +22,16 @@ std::vector<uint8_t> MakeExif(bool little, const std::vector<TEntry>& entries,
                               bool identifier = true) {
   std::vector<uint8_t> b;
   auto p16 = [&](uint16_t v) {
-    if (little) b.push_back(v & 0xFF), b.push_back(v >> 8);
-    else b.push_back(v >> 8), b.push_back(v & 0xFF);
+    if (little)
+      b.push_back(v & 0xFF), b.push_back(v >> 8);
+    else
+      b.push_back(v >> 8), b.push_back(v & 0xFF);
   };
   auto p32 = [&](uint32_t v) {
-    if (little) p16(v & 0xFFFF), p16(v >> 16);
-    else p16(v >> 16), p16(v & 0xFFFF);
+    if (little)
+      p16(v & 0xFFFF), p16(v >> 16);
+    else
+      p16(v >> 16), p16(v & 0xFFFF);
   };
   b.push_back(little ? 'I' : 'M');
   b.push_back(little ? 'I' : 'M');

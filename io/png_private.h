@@ -1,0 +1,45 @@
+// On-disk facts of PNG and the helpers shared by the PNG reader and writer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/ioparams.h"
+#include "platform/vkstreams.h"
+
+namespace tessaly {
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr int64_t kPngChunkHeaderSize = 8;  // big-endian length, 4-character type
+constexpr int64_t kPngChunkCrcSize = 4;
+constexpr uint32_t kPngMaxChunkLength = 0x7FFFFFFF;  // the PNG limit for one chunk's data
+// Largest text or profile the pre-scan inflates from one compressed chunk.
+constexpr int64_t kPngMaxInflatedChunk = int64_t(32) << 20;
+
+// Text chunk keywords with a meaning of their own.
+constexpr const char* kPngKeyRawExif = "Raw profile type exif";
+constexpr const char* kPngKeyXmp = "XML:com.adobe.xmp";
+constexpr const char* kPngKeyRawXmp = "Raw profile type xmp";
+
+// PNG colour types (IHDR).
+constexpr int kPngColorGray = 0;
+constexpr int kPngColorRGB = 2;
+constexpr int kPngColorPalette = 3;
+constexpr int kPngColorGrayAlpha = 4;
+constexpr int kPngColorRGBA = 6;
+
+// The libpng filter mask of a TIOPNGFilter value.
+int PNGFilterMask(TIOPNGFilter filter);
+
+// Walks the chunks of the PNG that starts at the stream's position (which is restored) and
+// fills from them: the EXIF fields (eXIf, "Raw profile type exif"), XMP_Info, the input colour
+// profile (iCCP) and PNG_Chunks ("keyword=text" for every other text chunk). A damaged chunk
+// is skipped; the walk ends at IEND, at the end of the stream or at a chunk that cannot fit.
+void PNGPreScan(TStream& Stream, TIOParams& Params);
+
+// Decodes the body of an ImageMagick-style raw profile text ("\nname\n   length\nhex...").
+// Empty when the text does not have that form.
+std::vector<uint8_t> DecodeRawProfile(const std::string& text);
+
+}  // namespace tessaly

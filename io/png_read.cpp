@@ -1,0 +1,254 @@
+// PNG reader: the chunk pre-scan, then libpng with the transformations chosen per colour type
+// and bit depth, rows landing in the bitmap and its alpha channel.
+#include <cstring>
+#include <vector>
+
+#include "bitmap/vkxBitmaps.h"
+#include "io/ioparams.h"
+#include "io/png_private.h"
+#include "io/pngfilt.h"
+#include "io/vkiolimits.h"
+#include "io/vknativepng.h"
+#include "platform/vkrounding.h"
+
+namespace tessaly {
+
+namespace {
+
+// How a decoded row reaches the bitmap.
+enum TPngRowKind : uint8_t {
+  prkDirect,      // the row is the bitmap row
+  prkSplitAlpha,  // blue, green, red, alpha: colour into the row, alpha into the channel
+  prkPalette1,    // packed 1-bit palette indices looked up in ColorMap
+};
+
+struct TPngHeader {
+  uint32_t width = 0, height = 0;
+  int filter = 0, compression = 0, interlace = 0, colorType = 0, bitDepth = 0;
+};
+
+bool KeepsNative(const TIOParams& Params, const TPngHeader& h) {
+  return Params.NativePixelFormat && (h.bitDepth == 8 || h.bitDepth == 16) &&
+         (h.colorType == kPngColorGray || h.colorType == kPngColorPalette);
+}
+
+// Asks libpng for the transformations of a non-native image, in libpng's expected order.
+void RequestTransformations(TVkNativePngR& png, const TPngHeader& h) {
+  const bool gray = h.colorType == kPngColorGray || h.colorType == kPngColorGrayAlpha;
+  if (h.colorType == kPngColorPalette && h.bitDepth >= 2 && h.bitDepth <= 8) png.Decomp_setExpand();
+  if (h.colorType == kPngColorGray && h.bitDepth >= 2 && h.bitDepth <= 7) png.Decomp_setExpand();
+  if (h.bitDepth == 16) png.Decomp_setStrip16();
+  if (h.bitDepth >= 2 && h.bitDepth <= 7) png.Decomp_setPacking();
+  if (gray && h.bitDepth > 1) png.Decomp_setGrayToRGB();
+  if (h.bitDepth > 1) {
+    png.Decomp_setBGR();
+    png.Decomp_setTRNStoAlpha();
+  }
+}
+
+int SamplesPerPixelOf(int colorType) {
+  switch (colorType) {
+    case kPngColorGray:
+      return 1;
+    case kPngColorRGB:
+      return 3;
+    case kPngColorPalette:
+      return 1;
+    case kPngColorGrayAlpha:
+      return 2;
+    case kPngColorRGBA:
+      return 4;
+  }
+  return 1;
+}
+
+int DpiOf(uint32_t pixelsPerMeter) {
+  return static_cast<int>(Round(static_cast<double>(pixelsPerMeter) / 100.0 * 2.54));
+}
+
+TVkPixelFormat TargetFormat(bool native, const TPngHeader& h) {
+  if (h.colorType == kPngColorGray && h.bitDepth == 1) return vk1g;
+  if (native && h.colorType == kPngColorPalette) return vk8p;
+  if (native && h.bitDepth == 8) return vk8g;
+  if (native && h.bitDepth == 16) return vk16g;
+  return vk24RGB;
+}
+
+void SplitAlphaRow(const uint8_t* src, uint8_t* rgb, uint8_t* alpha, uint32_t width) {
+  for (uint32_t x = 0; x < width; ++x, src += 4, rgb += 3) {
+    rgb[0] = src[0], rgb[1] = src[1], rgb[2] = src[2];
+    alpha[x] = src[3];
+  }
+}
+
+void LookupPalette1Row(const uint8_t* src, uint8_t* rgb, uint32_t width, const TRGB& c0,
+                       const TRGB& c1) {
+  for (uint32_t x = 0; x < width; ++x, rgb += 3) {
+    const TRGB& c = (src[x >> 3] & (0x80 >> (x & 7))) ? c1 : c0;
+    rgb[0] = c.b, rgb[1] = c.g, rgb[2] = c.r;
+  }
+}
+
+// A native palette image with tRNS: alpha of each pixel from the entry of its index.
+void ApplyPaletteTransparency(TVkBitmap& Bitmap, const std::vector<uint8_t>& trns) {
+  TVkBitmap* alpha = Bitmap.AlphaChannel();
+  for (int y = 0; y < Bitmap.Height(); ++y) {
+    const uint8_t* idx = Bitmap.GetScanline(y);
+    std::vector<uint8_t> row(static_cast<size_t>(Bitmap.Width()));
+    for (int x = 0; x < Bitmap.Width(); ++x)
+      row[size_t(x)] = idx[x] < trns.size() ? trns[idx[x]] : 255;
+    std::memcpy(alpha->GetScanline(y), row.data(), row.size());
+  }
+  alpha->SyncFull();
+}
+
+}  // namespace
+
+void PNGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool ParamsOnly,
+                   TProgressRec& Progress) {
+  const int64_t start = Stream.Position();
+  PNGPreScan(Stream, Params);
+
+  TVkNativePngR png;
+  if (!png.Decomp_create()) {
+    Progress.Fail("PNG reader could not be created");
+    return;
+  }
+  png.Decomp_setReadFunction([&Stream](uint8_t* buffer, size_t count) -> size_t {
+    const int64_t got = Stream.Read(buffer, static_cast<int64_t>(count));
+    return got > 0 ? static_cast<size_t>(got) : 0;
+  });
+
+  bool finished = false;
+  try {
+    png.Decomp_readInfo();
+    TPngHeader h;
+    png.Decomp_getIHDR(h.width, h.height, h.filter, h.compression, h.interlace, h.colorType,
+                       h.bitDepth);
+
+    Params.PNG_TextKeys.clear();
+    Params.PNG_TextValues.clear();
+    if (png.Decomp_getText() > 0) {
+      do {
+        Params.PNG_TextKeys.push_back(png.getTextKey());
+        Params.PNG_TextValues.push_back(png.getTextText());
+      } while (png.getTextNext());
+    }
+    Params.PNG_Background = png.Decomp_getBackground(Params.PNG_Background);
+
+    const bool native = KeepsNative(Params, h);
+    if (native) {
+      if (h.bitDepth == 16) png.Decomp_setSwap();
+    } else {
+      RequestTransformations(png, h);
+    }
+    const int passes = png.Decomp_setInterlaceHandling();
+    png.Decomp_readUpdateInfo();
+
+    Params.SetImageCount(1);
+    Params.Width = Params.OriginalWidth = static_cast<int>(h.width);
+    Params.Height = Params.OriginalHeight = static_cast<int>(h.height);
+    Params.BitsPerSample = h.bitDepth;
+    Params.SamplesPerPixel = SamplesPerPixelOf(h.colorType);
+    if (h.colorType == kPngColorPalette) Params.BitsPerSample = 8;
+    Params.DpiX = DpiOf(png.Decomp_getXPixelsPerMeter());
+    Params.DpiY = DpiOf(png.Decomp_getYPixelsPerMeter());
+    Params.FixDpi();
+
+    Params.ColorMap.clear();
+    if (h.colorType == kPngColorPalette && png.Decomp_getPalette() > 0) {
+      do {
+        Params.ColorMap.push_back(png.getPalette());
+      } while (png.getPaletteNext());
+    }
+    Params.ColorMapCount = static_cast<int>(Params.ColorMap.size());
+    Params.PNG_Interlaced = png.Decomp_getInterlaceType() != 0;
+    if (ParamsOnly) return;
+
+    // libpng limits width and height to 2^31 - 1; the guard keeps the pixels in proportion to
+    // the compressed data (deflate expands one byte to at most 1032).
+    const int bitsPerPixel = h.bitDepth * SamplesPerPixelOf(h.colorType);
+    if (!CheckImageAllocation(Progress, "PNG", h.width, h.height, Stream.Size() - start,
+                              kDeflateMaxExpansion * PixelsPerByteUncompressed(bitsPerPixel)))
+      return;
+
+    const TVkPixelFormat format = TargetFormat(native, h);
+    if (!Bitmap.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), format)) {
+      Progress.Fail("PNG: cannot allocate " + std::to_string(h.width) + " x " +
+                    std::to_string(h.height) + " pixels");
+      return;
+    }
+    if (format == vk8p) {
+      for (int i = 0; i < 256 && i < Params.ColorMapCount; ++i)
+        Bitmap.SetPalette(i, Params.ColorMap[size_t(i)]);
+    }
+
+    const int channels = png.Decomp_getChannels();
+    const size_t rowBytes = png.Decomp_getRowBytes();
+    TPngRowKind kind = prkDirect;
+    if (channels == 4)
+      kind = prkSplitAlpha;
+    else if (!native && h.colorType == kPngColorPalette && h.bitDepth == 1)
+      kind = prkPalette1;
+    // Direct rows must fit the bitmap row; anything else means the transformations did not
+    // give the layout the bitmap format was chosen for.
+    const bool layoutOk = kind == prkDirect ? rowBytes <= static_cast<size_t>(Bitmap.RowLen())
+                          : kind == prkSplitAlpha
+                              ? rowBytes == size_t(h.width) * 4 && format == vk24RGB
+                              : format == vk24RGB;
+    if (!layoutOk) {
+      Progress.Fail("PNG: unexpected row layout (" + std::to_string(channels) + " channels, " +
+                    std::to_string(rowBytes) + " bytes per row)");
+      return;
+    }
+
+    TVkBitmap* alpha = nullptr;
+    if (kind == prkSplitAlpha) {
+      if (Bitmap.IsAlpha()) {
+        Progress.Fail("Cannot load PNG into alpha channel");
+        return;
+      }
+      alpha = Bitmap.AlphaChannel();
+    }
+    // Interlaced images are read pass over pass into a buffer holding the whole image, so that
+    // each pass adds its pixels to those of the passes before.
+    const bool wholeImage = passes > 1 && kind != prkDirect;
+    std::vector<uint8_t> buffer(rowBytes * (wholeImage ? h.height : 1));
+    const TRGB c0 = Params.ColorMapCount > 0 ? Params.ColorMap[0] : TRGB{0, 0, 0};
+    const TRGB c1 = Params.ColorMapCount > 1 ? Params.ColorMap[1] : TRGB{0, 0, 0};
+
+    const int64_t total = int64_t(h.height) * passes;
+    int64_t done = 0;
+    for (int pass = 0; pass < passes && !Progress.IsAborting(); ++pass) {
+      for (uint32_t y = 0; y < h.height && !Progress.IsAborting(); ++y) {
+        uint8_t* row = Bitmap.GetScanline(static_cast<int>(y));
+        if (kind == prkDirect) {
+          png.Decomp_readRows(&row, 1);
+        } else {
+          uint8_t* src = buffer.data() + (wholeImage ? rowBytes * y : 0);
+          png.Decomp_readRows(&src, 1);
+          row = Bitmap.GetScanline(static_cast<int>(y));
+          if (kind == prkSplitAlpha) {
+            SplitAlphaRow(src, row, alpha->GetScanline(static_cast<int>(y)), h.width);
+          } else {
+            LookupPalette1Row(src, row, h.width, c0, c1);
+          }
+        }
+        ++done;
+        Progress.Report(static_cast<int>(done * 100 / total));
+      }
+    }
+    if (Progress.IsAborting()) return;
+    png.Decomp_readEnd();
+    finished = true;
+    if (alpha) alpha->SyncFull();
+
+    std::vector<uint8_t> trns;
+    if (format == vk8p && png.Decomp_getTRNS(trns)) ApplyPaletteTransparency(Bitmap, trns);
+  } catch (const std::exception& e) {
+    // The bitmap keeps the rows read so far; an error once the image is complete is harmless.
+    if (!finished) Progress.Fail(std::string("PNG: ") + e.what());
+  }
+}
+
+}  // namespace tessaly
