@@ -1,0 +1,305 @@
+// PNG writer: maps the bitmap to a PNG colour type (RGB, RGBA, palette with a transparent
+// entry 0, gray) and hands rows to libpng.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "bitmap/neurquant.h"
+#include "bitmap/vkxBitmaps.h"
+#include "io/ioparams.h"
+#include "io/png_private.h"
+#include "io/pngfilt.h"
+#include "io/vknativepng.h"
+#include "io/vktwocolor.h"
+#include "platform/vkerrors.h"
+#include "platform/vkrounding.h"
+
+namespace tessaly {
+
+int PNGFilterMask(TIOPNGFilter filter) {
+  switch (filter) {
+    case ioPNG_FILTER_NONE:
+      return 0x08;
+    case ioPNG_FILTER_SUB:
+      return 0x10;
+    case ioPNG_FILTER_PAETH:
+      return 0x80;
+    case ioPNG_FILTER_UP:
+      return 0x20;
+    case ioPNG_FILTER_AVG:
+      return 0x40;
+    case ioPNG_FILTER_ALL:
+      return 0xF8;
+  }
+  return 0x08;
+}
+
+namespace {
+
+constexpr int kPngTextNoCompression = -1;  // PNG_TEXT_COMPRESSION_NONE: a tEXt chunk
+
+enum TPngOutKind : uint8_t { pokRGB, pokRGBA, pokPalette, pokPaletteAlpha, pokGray };
+
+int SquaredDistance(const TRGB& a, const TRGB& b) {
+  const int db = a.b - b.b, dg = a.g - b.g, dr = a.r - b.r;
+  return db * db + dg * dg + dr * dr;
+}
+
+// The entry nearest to c (smallest sum of squared differences), searched from entry from.
+int NearestEntry(const std::vector<TRGB>& palette, const TRGB& c, size_t from) {
+  int best = static_cast<int>(from), bestDistance = -1;
+  for (size_t i = from; i < palette.size(); ++i) {
+    const int d = SquaredDistance(palette[i], c);
+    if (bestDistance < 0 || d < bestDistance) best = static_cast<int>(i), bestDistance = d;
+  }
+  return best;
+}
+
+std::vector<TRGB> GrayRamp() {
+  std::vector<TRGB> ramp(256);
+  for (int i = 0; i < 256; ++i) ramp[size_t(i)] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+  return ramp;
+}
+
+// The bitmap's own palette of a vk8p image, the gray ramp of a vk8g image.
+std::vector<TRGB> IndexedPalette(TVkBitmap& bmp) {
+  if (bmp.PixelFormat() == vk8g) return GrayRamp();
+  std::vector<TRGB> palette(256, TRGB{0, 0, 0});
+  for (int i = 0; i < 256 && i < bmp.PaletteLength(); ++i) palette[size_t(i)] = bmp.Palette(i);
+  return palette;
+}
+
+bool IsIndexed(TVkPixelFormat f) {
+  return f == vk8p || f == vk8g;
+}
+
+// Everything the row loop needs to turn one bitmap row into one PNG row.
+struct TPngPlan {
+  TPngOutKind kind = pokRGB;
+  int depth = 8;
+  int colorType = kPngColorRGB;
+  std::vector<TRGB> palette;  // PLTE
+  std::unique_ptr<TVkQuantizer> quantizer;
+  std::vector<TRGB> quantizerColors;
+  std::vector<TRGB> indexPalette;  // a vk8p/vk8g source's palette (gray lookup)
+  int replacementForZero = 1;      // palette with alpha, indexed source
+  int alphaThreshold = 225;
+  int backgroundIndex = 0;
+};
+
+size_t PngRowBytes(const TPngPlan& plan, int width) {
+  switch (plan.kind) {
+    case pokRGB:
+      return size_t(width) * 3;
+    case pokRGBA:
+      return size_t(width) * 4;
+    case pokPalette:
+    case pokPaletteAlpha:
+      return size_t(width);
+    case pokGray:
+      return plan.depth == 1 ? (size_t(width) + 7) / 8 : size_t(width) * plan.depth / 8;
+  }
+  return 0;
+}
+
+void BuildRow(TPngPlan& plan, TVkBitmap& work, TVkBitmap* alpha, int y, uint8_t* out) {
+  const int w = work.Width();
+  const uint8_t* src = work.GetScanline(y);
+  const TVkPixelFormat f = work.PixelFormat();
+  switch (plan.kind) {
+    case pokRGB:
+      std::copy(src, src + size_t(w) * 3, out);
+      break;
+    case pokRGBA: {
+      const uint8_t* a = alpha->GetScanline(y);
+      src = work.GetScanline(y);  // a file-backed bitmap may have moved its row window
+      for (int x = 0; x < w; ++x, src += 3, out += 4) {
+        out[0] = src[0], out[1] = src[1], out[2] = src[2], out[3] = a[x];
+      }
+      break;
+    }
+    case pokPalette:
+      if (IsIndexed(f)) {
+        std::copy(src, src + w, out);
+      } else {
+        const TRGB* p = reinterpret_cast<const TRGB*>(src);
+        for (int x = 0; x < w; ++x)
+          out[x] = static_cast<uint8_t>(plan.quantizer->GetRGBIndex(p[x]));
+      }
+      break;
+    case pokPaletteAlpha: {
+      std::vector<uint8_t> idx(src, src + (IsIndexed(f) ? size_t(w) : 0));
+      std::vector<TRGB> rgb;
+      if (!IsIndexed(f)) {
+        const TRGB* p = reinterpret_cast<const TRGB*>(src);
+        rgb.assign(p, p + w);
+      }
+      const uint8_t* a = alpha->GetScanline(y);
+      for (int x = 0; x < w; ++x) {
+        if (a[x] < plan.alphaThreshold) {
+          out[x] = 0;
+        } else if (IsIndexed(f)) {
+          out[x] =
+              idx[size_t(x)] == 0 ? static_cast<uint8_t>(plan.replacementForZero) : idx[size_t(x)];
+        } else {
+          out[x] = static_cast<uint8_t>(plan.quantizer->GetRGBIndex(rgb[size_t(x)]) + 1);
+        }
+      }
+      break;
+    }
+    case pokGray:
+      if (plan.depth == 1) {
+        std::copy(src, src + (w + 7) / 8, out);
+      } else {
+        for (int x = 0; x < w; ++x) {
+          uint16_t v;  // 16-bit sample
+          if (f == vk16g) {
+            v = reinterpret_cast<const uint16_t*>(src)[x];
+          } else if (IsIndexed(f)) {
+            v = static_cast<uint16_t>(plan.indexPalette[src[x]].r * 257);
+          } else {
+            const TRGB* p = reinterpret_cast<const TRGB*>(src);
+            v = static_cast<uint16_t>(plan.quantizer->GetRGBIndex(p[x]) * 257);
+          }
+          if (plan.depth == 16) {
+            out[2 * x] = static_cast<uint8_t>(v >> 8), out[2 * x + 1] = static_cast<uint8_t>(v);
+          } else {
+            out[x] = static_cast<uint8_t>(v >> 8);
+          }
+        }
+      }
+      break;
+  }
+}
+
+// The working bitmap: Bitmap itself when its format suits the output, else a converted copy.
+TVkBitmap* WorkingBitmap(TVkBitmap& Bitmap, const TIOParams& Params,
+                         std::unique_ptr<TVkBitmap>& copy) {
+  const TVkPixelFormat f = Bitmap.PixelFormat();
+  if (Params.BitsPerSample == 1) {
+    if (f == vk1g) return &Bitmap;
+    TRGB two[2];
+    copy = MakeTwoColorCopy(Bitmap, two);
+    return copy.get();
+  }
+  const bool suits = Params.SamplesPerPixel != 1
+                         ? f == vk24RGB
+                         : (f == vk24RGB || f == vk8p || f == vk8g || f == vk16g);
+  if (suits) return &Bitmap;
+  copy = std::make_unique<TVkBitmap>();
+  copy->Assign(Bitmap);
+  copy->SetPixelFormat(vk24RGB);
+  return copy.get();
+}
+
+}  // namespace
+
+void PNGWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) {
+  if (Bitmap.Width() < 1 || Bitmap.Height() < 1) throw EInvalidGraphic("Invalid bitmap");
+  TVkNativePngW png;
+  if (!png.Comp_create()) throw EInvalidGraphic("Error on creating PNG");
+  png.Comp_setWriteFunction([&Stream](const uint8_t* buffer, size_t count) {
+    return Stream.Write(buffer, static_cast<int64_t>(count)) == static_cast<int64_t>(count);
+  });
+
+  if (Params.BitsPerSample >= 9) Params.BitsPerSample = 16;
+  if (Params.SamplesPerPixel == 1 && Params.BitsPerSample != 1 && Params.BitsPerSample != 8 &&
+      Params.BitsPerSample != 16)
+    Params.BitsPerSample = 8;
+
+  try {
+    std::unique_ptr<TVkBitmap> copy;
+    TVkBitmap* work = WorkingBitmap(Bitmap, Params, copy);
+    const int w = work->Width(), h = work->Height();
+    const TVkPixelFormat f = work->PixelFormat();
+
+    TPngPlan plan;
+    plan.alphaThreshold = IODefaults().AlphaThreshold;
+    if (Params.SamplesPerPixel != 1) {
+      plan.kind = pokRGB, plan.colorType = kPngColorRGB, plan.depth = 8;
+    } else if (f != vk1g) {
+      plan.kind = pokPalette, plan.colorType = kPngColorPalette, plan.depth = Params.BitsPerSample;
+    } else {
+      plan.kind = pokGray, plan.colorType = kPngColorGray, plan.depth = 1;
+    }
+    TVkBitmap* alpha = work->AlphaChannelOpt();
+    if (alpha && alpha->SyncFull()) alpha = nullptr;  // an all-opaque channel is not written
+    if (plan.kind == pokGray) alpha = nullptr;
+    if (plan.kind == pokRGB && alpha) plan.kind = pokRGBA, plan.colorType = kPngColorRGBA;
+
+    std::vector<uint8_t> trns;
+    if (plan.kind == pokPalette && alpha) {
+      plan.kind = pokPaletteAlpha;
+      plan.depth = 8;
+      if (IsIndexed(f)) {
+        plan.palette = IndexedPalette(*work);
+        plan.replacementForZero = NearestEntry(plan.palette, plan.palette[0], 1);
+      } else {
+        const int ncol = std::min(1 << std::min(Params.BitsPerSample, 16), 255);
+        plan.quantizerColors.assign(size_t(ncol), TRGB{0, 0, 0});
+        plan.quantizer = std::make_unique<TVkQuantizer>(work, plan.quantizerColors.data(), ncol);
+        plan.palette.assign(256, TRGB{0, 0, 0});
+        plan.palette[0] = Params.PNG_Background;
+        std::copy(plan.quantizerColors.begin(), plan.quantizerColors.end(),
+                  plan.palette.begin() + 1);
+        const size_t entries = std::min<size_t>((size_t(1) << Params.BitsPerSample) + 1, 256);
+        plan.palette.resize(entries);
+      }
+      trns = {0};
+      plan.backgroundIndex = 0;
+    } else if (plan.kind == pokPalette) {
+      plan.quantizerColors.assign(256, TRGB{0, 0, 0});
+      plan.quantizer = std::make_unique<TVkQuantizer>(work, plan.quantizerColors.data(), 256);
+      if (plan.quantizer->GrayScale()) {
+        plan.kind = pokGray, plan.colorType = kPngColorGray;
+        if (IsIndexed(f)) plan.indexPalette = IndexedPalette(*work);
+      } else {
+        plan.palette = IsIndexed(f) ? IndexedPalette(*work) : plan.quantizerColors;
+        if (plan.depth > 8) plan.depth = 8;
+        plan.backgroundIndex = IsIndexed(f) ? NearestEntry(plan.palette, Params.PNG_Background, 0)
+                                            : plan.quantizer->GetRGBIndex(Params.PNG_Background);
+      }
+    }
+
+    png.setIHDR(uint32_t(w), uint32_t(h), 0, 0, Params.PNG_Interlaced ? 1 : 0, plan.colorType,
+                plan.depth);
+    if (!plan.palette.empty()) png.setPalette(plan.palette);
+    if (!trns.empty()) png.setTRNS(trns);
+    png.setPHYS(uint32_t(Round(Params.DpiX * 100 / 2.54)),
+                uint32_t(Round(Params.DpiY * 100 / 2.54)), 1);
+    png.setFilter(0, PNGFilterMask(Params.PNG_Filter));
+    png.setBackground(plan.colorType == kPngColorPalette ? plan.backgroundIndex : 0,
+                      Params.PNG_Background);
+    png.setCompressionLevel(Params.PNG_Compression);
+    png.setBGR();
+    const size_t texts = std::min(Params.PNG_TextKeys.size(), Params.PNG_TextValues.size());
+    if (texts > 0) {
+      png.createTextList(static_cast<int>(texts));
+      for (size_t i = 0; i < texts; ++i)
+        png.textListSet(static_cast<int>(i), kPngTextNoCompression, Params.PNG_TextValues[i],
+                        Params.PNG_TextKeys[i]);
+      png.Comp_setText();
+      png.destroyTextList();
+    }
+    png.Comp_writeInfo();
+    const int passes = png.Comp_setInterlaceHandling();
+
+    std::vector<uint8_t> row(PngRowBytes(plan, w));
+    const int64_t total = int64_t(h) * passes;
+    int64_t done = 0;
+    for (int pass = 0; pass < passes && !Progress.IsAborting(); ++pass) {
+      for (int y = 0; y < h && !Progress.IsAborting(); ++y) {
+        BuildRow(plan, *work, alpha, y, row.data());
+        uint8_t* p = row.data();
+        png.Comp_writeRows(&p, 1);
+        ++done;
+        Progress.Report(static_cast<int>(done * 100 / total));
+      }
+    }
+    if (!Progress.IsAborting()) png.Comp_writeEnd();
+  } catch (const EVkPngError& e) {
+    Progress.Fail(std::string("PNG: ") + e.what());
+  }
+}
+
+}  // namespace tessaly
