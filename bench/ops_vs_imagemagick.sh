@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times our resampling and rotation against ImageMagick's convert on the same pictures, in one
 # run. Usage: bench/ops_vs_imagemagick.sh [build-dir]. Prints medians and ratios (ours / theirs).
-# ImageMagick is timed as a whole command minus a plain read-and-write of the same file, once
-# with one thread (MAGICK_THREAD_LIMIT=1, like ours) and once with its default thread count.
+# ImageMagick is timed as a whole command writing to null: minus a plain read of the same file
+# (so neither reading nor writing counts), once with one thread (MAGICK_THREAD_LIMIT=1, like ours)
+# and once with its default thread count.
 set -euo pipefail
 BUILD=${1:-build}
 BENCH="$BUILD/bench_ops"
@@ -45,10 +46,10 @@ row() {  # label, our benchmark name, file, convert arguments...
   shift 3
   local mine base1 op1 baseN opN
   mine=$(ours "$name")
-  base1=$(MAGICK_THREAD_LIMIT=1 time_cmd "$CONVERT" "$file" "$WORK/out.ppm")
-  op1=$(MAGICK_THREAD_LIMIT=1 time_cmd "$CONVERT" "$file" "$@" "$WORK/out.ppm")
-  baseN=$(time_cmd "$CONVERT" "$file" "$WORK/out.ppm")
-  opN=$(time_cmd "$CONVERT" "$file" "$@" "$WORK/out.ppm")
+  base1=$(MAGICK_THREAD_LIMIT=1 time_cmd "$CONVERT" "$file" null:)
+  op1=$(MAGICK_THREAD_LIMIT=1 time_cmd "$CONVERT" "$file" "$@" null:)
+  baseN=$(time_cmd "$CONVERT" "$file" null:)
+  opN=$(time_cmd "$CONVERT" "$file" "$@" null:)
   local im1 imN
   im1=$(echo "$op1 - $base1" | bc -l)
   imN=$(echo "$opN - $baseN" | bc -l)

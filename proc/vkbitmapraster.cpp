@@ -18,18 +18,10 @@ bool RasterToBitmap(const TRaster& r, TVkBitmap& dst, TVkPixelFormat format) {
   return true;
 }
 
-void AdoptPicture(TVkBitmap& bmp, TVkBitmap& target) {
-  // Pixels the bitmap owns can simply change hands; a wrapped framework bitmap or caller's
-  // memory must stay wrapped, so those receive a copy.
-  const bool wrapped = bmp.Location() == vkTBitmap || bmp.EncapsulatedFromTBitmap() ||
-                       bmp.EncapsulatedFromMemory();
-  if (!wrapped) {
-    const TVkICC profile = bmp.ColorProfile();
-    bmp.Swap(target);
-    bmp.ColorProfile() = profile;
-    bmp.Changed();
-    return;
-  }
+namespace {
+
+// The settings AssignEx copies from its source that the bitmap keeps across a new picture.
+void CopySettings(TVkBitmap& bmp, TVkBitmap& target) {
   target.ColorProfile() = bmp.ColorProfile();
   target.SetDefaultDitherMethod(bmp.DefaultDitherMethod());
   target.SetBlackValue(bmp.BlackValue());
@@ -38,7 +30,27 @@ void AdoptPicture(TVkBitmap& bmp, TVkBitmap& target) {
   target.SetEnableChannelOffset(bmp.EnableChannelOffset());
   target.SetContrast(bmp.Contrast());
   target.ColorMap() = bmp.ColorMap();
-  bmp.AssignEx(target, false);
+}
+
+}  // namespace
+
+void AdoptPicture(TVkBitmap& bmp, TVkBitmap& target) {
+  // Alpha kept in the fourth bytes of a vk32RGB picture stays there.
+  const bool rgbaAlpha = bmp.PixelFormat() == vk32RGB && bmp.AlphaLocation() == iaRGBA;
+  // Pixels the bitmap owns can simply change hands; a wrapped framework bitmap or caller's
+  // memory must stay wrapped, so those receive a copy.
+  const bool wrapped = bmp.Location() == vkTBitmap || bmp.EncapsulatedFromTBitmap() ||
+                       bmp.EncapsulatedFromMemory();
+  if (!wrapped) {
+    const TVkICC profile = bmp.ColorProfile();
+    bmp.Swap(target);
+    bmp.ColorProfile() = profile;
+  } else {
+    CopySettings(bmp, target);
+    bmp.AssignEx(target, false);
+  }
+  if (rgbaAlpha && bmp.PixelFormat() == vk32RGB) bmp.SetAlphaLocation(iaRGBA);
+  bmp.Changed();
 }
 
 }  // namespace tessaly

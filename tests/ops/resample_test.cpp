@@ -176,6 +176,19 @@ TEST(Resample, AlphaFullFlagFollowsSource) {
   EXPECT_FALSE(t.HasAlphaChannel());
 }
 
+TEST(Resample, AlphaInFourthBytesStaysThere) {
+  auto b = Patterned(6, 4, vk32RGB);
+  b->SetAlphaLocation(iaRGBA);
+  TVkBitmap orig(*b);
+  b->Resample(12, 8, rfNone, false);
+  EXPECT_EQ(b->AlphaLocation(), iaRGBA);
+  EXPECT_FALSE(b->HasAlphaChannel());
+  EXPECT_EQ(b->Alpha(5, 3), orig.Alpha(2, 1));
+  b->Rotate(90, vkrNone, clBlack);
+  EXPECT_EQ(b->AlphaLocation(), iaRGBA);
+  EXPECT_EQ(b->Alpha(3, 0), orig.Alpha(5, 1));
+}
+
 TEST(Resample, GetAtSizeCachesOneCopy) {
   auto b = Patterned(20, 10, vk24RGB);
   EXPECT_EQ(b->GetAtSize(20, 10), b.get());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ops_test_util.h"
+#include "platform/vkgraphics.h"
 #include "proc/varnokeproc.h"
 
 namespace tessaly {
@@ -133,6 +134,25 @@ TEST_F(ProcFixture, RotateTurnsTheBitmapAndZeroDoesNothing) {
   EXPECT_TRUE(bmp.HasAlphaChannel());
   EXPECT_EQ(bmp.AlphaChannel()->Pixels_vk8(0, 0), 0);
   EXPECT_EQ(proc.UndoCount(), 2);
+}
+
+// The thumbnails: a component wrapping a framework bitmap scales the framework bitmap itself.
+TEST(ProcThumbnail, ResampleOfAttachedFrameworkBitmap) {
+  TBitmap tb(32, 32, pf24bit);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      uint8_t* p = tb.ScanLine(y) + 3 * x;
+      p[0] = static_cast<uint8_t>(x * 8), p[1] = static_cast<uint8_t>(y * 8), p[2] = 7;
+    }
+  TVarnokeProc proc;
+  proc.SetAttachedBitmap(&tb);
+  proc.Resample(16, 16, rfNone, false);
+  ASSERT_EQ(tb.Width(), 16);
+  ASSERT_EQ(tb.Height(), 16);
+  const uint8_t* p = tb.ScanLine(5) + 3 * 3;  // source pixel (6, 10)
+  EXPECT_EQ(p[0], 48);
+  EXPECT_EQ(p[1], 80);
+  EXPECT_EQ(p[2], 7);
 }
 
 }  // namespace
