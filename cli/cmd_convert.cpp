@@ -18,7 +18,8 @@ std::vector<Setting> ParseSettings(const std::vector<std::string>& sets) {
   TIOParams scratch;
   for (const std::string& s : sets) {
     const size_t eq = s.find('=');
-    if (eq == std::string::npos || eq == 0) throw UsageError("--set needs FIELD=VALUE, not \"" + s + "\"");
+    if (eq == std::string::npos || eq == 0)
+      throw UsageError("--set needs FIELD=VALUE, not \"" + s + "\"");
     Setting setting{s.substr(0, eq), s.substr(eq + 1)};
     std::string error;
     if (!SetIOParamField(scratch, setting.name, setting.value, error)) throw UsageError(error);

@@ -52,9 +52,8 @@ int RunInfo(Args& args) {
       std::printf("%s\n", o.Text().c_str());
     } else {
       std::printf("%s: %s, %d x %d, %d x %d bits, %d image(s), %d x %d dpi, %s%s\n", file.c_str(),
-                  format.c_str(), width, height, p.SamplesPerPixel, p.BitsPerSample,
-                  p.ImageCount(), p.DpiX, p.DpiY, PixelFormatName(bitmap.PixelFormat()),
-                  alpha ? ", alpha" : "");
+                  format.c_str(), width, height, p.SamplesPerPixel, p.BitsPerSample, p.ImageCount(),
+                  p.DpiX, p.DpiY, PixelFormatName(bitmap.PixelFormat()), alpha ? ", alpha" : "");
     }
   }
   return status;

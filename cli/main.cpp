@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "convert loads IN by extension, then by content, applies each --set to the I/O parameters\n"
     "(field names such as JPEG_Quality=90, BMP_Compression=ioBMP_RLE, BitsPerSample=4;\n"
     "enumerations by value name or ordinal, Booleans true/false, colours RRGGBB, lists a|b,\n"
-    "ICO_Sizes=16x16,32x32) and saves OUT by its extension. --frame N picks frame, page or icon N;\n"
+    "ICO_Sizes=16x16,32x32) and saves OUT by its extension. --frame N picks frame, page or icon "
+    "N;\n"
     "--native keeps the file's pixel format.\n"
     "\n"
     "exit status: 0 done, 1 a file could not be read or written, 2 usage error\n";
@@ -68,4 +69,6 @@ int Main(int argc, char** argv) {
 
 }  // namespace tessaly::cli
 
-int main(int argc, char** argv) { return tessaly::cli::Main(argc, argv); }
+int main(int argc, char** argv) {
+  return tessaly::cli::Main(argc, argv);
+}

@@ -18,6 +18,8 @@ inline int DCXPageCount(TStream& Stream) {
   return n < 0 ? 0 : n;
 }
 // The detection test: magic and every table offset below the stream size.
-inline bool DCXTryStream(TStream& Stream) { return TryDCXHeader(Stream); }
+inline bool DCXTryStream(TStream& Stream) {
+  return TryDCXHeader(Stream);
+}
 
 }  // namespace tessaly

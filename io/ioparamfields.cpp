@@ -1,11 +1,12 @@
 #include "io/ioparamfields.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <functional>
 #include <span>
-#include <strings.h>
 
 namespace tessaly {
 
@@ -69,8 +70,10 @@ Setter Real(std::function<double&(TIOParams&)> ref) {
 
 Setter Bool(std::function<bool&(TIOParams&)> ref) {
   return [ref](TIOParams& p, const std::string& v, std::string& err) {
-    if (strcasecmp(v.c_str(), "true") == 0) ref(p) = true;
-    else if (strcasecmp(v.c_str(), "false") == 0) ref(p) = false;
+    if (strcasecmp(v.c_str(), "true") == 0)
+      ref(p) = true;
+    else if (strcasecmp(v.c_str(), "false") == 0)
+      ref(p) = false;
     else {
       err = "not a Boolean (true or false): \"" + v + "\"";
       return false;
@@ -176,8 +179,8 @@ bool SetIcoBitCounts(TIOParams& p, const std::string& v, std::string& err) {
   return true;
 }
 
-constexpr const char* kBMPVersion[] = {"ioBMP_BM",     "ioBMP_BM3", "ioBMP_BMOS2V1", "ioBMP_BMOS2V2",
-                                       "ioBMP_V3",     "ioBMP_V4",  "ioBMP_V5"};
+constexpr const char* kBMPVersion[] = {"ioBMP_BM", "ioBMP_BM3", "ioBMP_BMOS2V1", "ioBMP_BMOS2V2",
+                                       "ioBMP_V3", "ioBMP_V4",  "ioBMP_V5"};
 constexpr const char* kBMPCompression[] = {"ioBMP_UNCOMPRESSED", "ioBMP_RLE"};
 constexpr const char* kICOFormat[] = {"vkifICO", "vkifPNG"};
 constexpr const char* kGIFAction[] = {"ioGIF_None", "ioGIF_DontRemove", "ioGIF_DrawBackground",
@@ -194,21 +197,40 @@ constexpr const char* kTIFFCompression[] = {
     "ioTIFF_UNCOMPRESSED", "ioTIFF_CCITT1D", "ioTIFF_G3FAX1D", "ioTIFF_G3FAX2D",
     "ioTIFF_G4FAX",        "ioTIFF_LZW",     "ioTIFF_OLDJPEG", "ioTIFF_JPEG",
     "ioTIFF_PACKBITS",     "ioTIFF_ZIP",     "ioTIFF_DEFLATE", "ioTIFF_UNKNOWN"};
-constexpr const char* kTIFFPhotomet[] = {"ioTIFF_WHITEISZERO", "ioTIFF_BLACKISZERO",
-                                         "ioTIFF_RGB",         "ioTIFF_RGBPALETTE",
-                                         "ioTIFF_TRANSPMASK",  "ioTIFF_CMYK",
+constexpr const char* kTIFFPhotomet[] = {"ioTIFF_WHITEISZERO", "ioTIFF_BLACKISZERO", "ioTIFF_RGB",
+                                         "ioTIFF_RGBPALETTE",  "ioTIFF_TRANSPMASK",  "ioTIFF_CMYK",
                                          "ioTIFF_YCBCR",       "ioTIFF_CIELAB"};
 constexpr const char* kByteOrder[] = {"ioBigEndian", "ioLittleEndian"};
 constexpr const char* kPCXCompression[] = {"ioPCX_UNCOMPRESSED", "ioPCX_RLE"};
 
-#define F_INT(f) {#f, Int([](TIOParams& p) -> int& { return p.f; })}
-#define F_REAL(f) {#f, Real([](TIOParams& p) -> double& { return p.f; })}
-#define F_BOOL(f) {#f, Bool([](TIOParams& p) -> bool& { return p.f; })}
-#define F_TEXT(f) {#f, Text([](TIOParams& p) -> std::string& { return p.f; })}
-#define F_LIST(f) {#f, List([](TIOParams& p) -> std::vector<std::string>& { return p.f; })}
-#define F_COLOR(f) {#f, Color([](TIOParams& p) -> TRGB& { return p.f; })}
-#define F_ENUM(f, T, names) \
-  {#f, Enum<T>([](TIOParams& p) -> T& { return p.f; }, std::span<const char* const>(names))}
+#define F_INT(f)                                      \
+  {                                                   \
+#f, Int([](TIOParams& p) -> int& { return p.f; }) \
+  }
+#define F_REAL(f)                                         \
+  {                                                       \
+#f, Real([](TIOParams& p) -> double& { return p.f; }) \
+  }
+#define F_BOOL(f)                                       \
+  {                                                     \
+#f, Bool([](TIOParams& p) -> bool& { return p.f; }) \
+  }
+#define F_TEXT(f)                                              \
+  {                                                            \
+#f, Text([](TIOParams& p) -> std::string& { return p.f; }) \
+  }
+#define F_LIST(f)                                                            \
+  {                                                                          \
+#f, List([](TIOParams& p) -> std::vector <std::string>& { return p.f; }) \
+  }
+#define F_COLOR(f)                                       \
+  {                                                      \
+#f, Color([](TIOParams& p) -> TRGB& { return p.f; }) \
+  }
+#define F_ENUM(f, T, names)                                                                     \
+  {                                                                                             \
+#f, Enum < T>([](TIOParams& p) -> T& { return p.f; }, std::span <const char* const>(names)) \
+  }
 
 const std::vector<Field>& Fields() {
   static const std::vector<Field> fields = {

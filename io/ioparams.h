@@ -22,7 +22,12 @@ enum TIOBMPVersion : uint8_t {
 };
 enum TIOBMPCompression : uint8_t { ioBMP_UNCOMPRESSED, ioBMP_RLE };
 enum TIOICOFormat : uint8_t { vkifICO, vkifPNG };
-enum TVkGIFAction : uint8_t { ioGIF_None, ioGIF_DontRemove, ioGIF_DrawBackground, ioGIF_RestorePrev };
+enum TVkGIFAction : uint8_t {
+  ioGIF_None,
+  ioGIF_DontRemove,
+  ioGIF_DrawBackground,
+  ioGIF_RestorePrev
+};
 // PAETH comes before UP.
 enum TIOPNGFilter : uint8_t {
   ioPNG_FILTER_NONE,
@@ -32,7 +37,13 @@ enum TIOPNGFilter : uint8_t {
   ioPNG_FILTER_AVG,
   ioPNG_FILTER_ALL,
 };
-enum TIOJPEGColorspace : uint8_t { ioJPEG_RGB, ioJPEG_GRAYLEV, ioJPEG_YCbCr, ioJPEG_CMYK, ioJPEG_YCbCrK };
+enum TIOJPEGColorspace : uint8_t {
+  ioJPEG_RGB,
+  ioJPEG_GRAYLEV,
+  ioJPEG_YCbCr,
+  ioJPEG_CMYK,
+  ioJPEG_YCbCrK
+};
 enum TIOJPEGDctMethod : uint8_t { ioJPEG_ISLOW, ioJPEG_IFAST, ioJPEG_FLOAT };
 enum TIOJPEGCromaSubsampling : uint8_t { ioJPEG_MEDIUM, ioJPEG_HIGH, ioJPEG_NONE };
 enum TIOJPEGScale : uint8_t {
@@ -104,8 +115,8 @@ struct TIODefaults {
   int JPEG_Quality = 80;
   TIOJPEGDctMethod JPEG_DCTMethod = ioJPEG_ISLOW;
   TIOJPEGScale JPEG_Scale = ioJPEG_FULLSIZE;
-  int DefaultDPI = 300;       // replaces any resolution below 2
-  int AlphaThreshold = 225;   // PNG palette writing: alpha at or above is opaque
+  int DefaultDPI = 300;      // replaces any resolution below 2
+  int AlphaThreshold = 225;  // PNG palette writing: alpha at or above is opaque
   // File extensions served by the system codec service, "*.ext;..." (none on this platform).
   std::string SystemCodecFileTypes;
 };

@@ -10,6 +10,8 @@ int GIFReadStream(TStream&, TVkBitmap&, TIOParams&, bool, TProgressRec& Progress
 void GIFWriteStream(TStream&, TVkBitmap&, TIOParams&, TProgressRec& Progress) {
   FailPendingCodec(Progress, "GIF", true);
 }
-int GIFFrameCount(TStream&) { return 0; }
+int GIFFrameCount(TStream&) {
+  return 0;
+}
 
 }  // namespace tessaly

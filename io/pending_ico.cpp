@@ -3,8 +3,8 @@
 
 namespace tessaly {
 
-void ICOReadStream(TStream&, TVkBitmap&, TIOParams&, int, bool, TIOMaskPtr&,
-                   TProgressRec& Progress, bool) {
+void ICOReadStream(TStream&, TVkBitmap&, TIOParams&, int, bool, TIOMaskPtr&, TProgressRec& Progress,
+                   bool) {
   FailPendingCodec(Progress, "ICO", false);
 }
 void CURReadStream(TStream&, TVkBitmap&, TIOParams&, bool, TIOMaskPtr&, TProgressRec& Progress,

@@ -10,8 +10,8 @@ namespace tessaly {
 // position where the TIFF starts; AlphaChannel receives the alpha mask, if any.
 void TIFFReadStream(TVkBitmap& Bitmap, TStream& Stream, int& ImageCount,
                     const uint8_t* ProvidedHeader, bool IsEXIFData, bool IsExifThumb,
-                    bool IgnoreAlpha, bool TranslateBase, TIOMaskPtr& AlphaChannel,
-                    bool ParamsOnly, TProgressRec& Progress, TIOParams& Params);
+                    bool IgnoreAlpha, bool TranslateBase, TIOMaskPtr& AlphaChannel, bool ParamsOnly,
+                    TProgressRec& Progress, TIOParams& Params);
 // Writes one page (Insert appends it to an existing file); answers the page count.
 int TIFFWriteStream(TStream& Stream, bool Insert, TVkBitmap& Bitmap, TProgressRec& Progress,
                     TIOParams& Params);

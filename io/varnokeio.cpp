@@ -57,7 +57,9 @@ void AdjustDpi(TVkBitmap& bitmap, TIOParams& params) {
 TVarnokeIO::TVarnokeIO()
     : fOwnBitmap(std::make_unique<TVkBitmap>()), fParams(std::make_unique<TIOParams>()) {}
 
-TVarnokeIO::TVarnokeIO(TVkBitmap* Bitmap) : TVarnokeIO() { SetAttachedVkBitmap(Bitmap); }
+TVarnokeIO::TVarnokeIO(TVkBitmap* Bitmap) : TVarnokeIO() {
+  SetAttachedVkBitmap(Bitmap);
+}
 
 TVarnokeIO::~TVarnokeIO() = default;
 
@@ -107,7 +109,9 @@ void TVarnokeIO::FillProgress(TProgressRec& progress) {
   progress.ErrorText = &fLastError;
 }
 
-void TVarnokeIO::StartWork(TVkTask task) { fProgressTask = task; }
+void TVarnokeIO::StartWork(TVkTask task) {
+  fProgressTask = task;
+}
 
 void TVarnokeIO::FinishWork() {
   if (OnProgress) OnProgress(this, 100);
@@ -126,6 +130,7 @@ void TVarnokeIO::RefreshAfterLoad(TVkBitmap& bitmap) {
 bool TVarnokeIO::FailLoad(const std::string& reason) {
   fAborting = true;
   if (fLastError.empty()) fLastError = reason;
+  FinishWork();
   return false;
 }
 
@@ -140,10 +145,14 @@ bool TVarnokeIO::LoadFromFile(const std::string& FileName, bool bCheckUnknown) {
 
   const std::string ext = ExtractFileExt(name);
   TIOFileType a = ftUnknown;
-  if (ExtensionMatches(ext, "*.AVI")) a = ftAVI;
-  else if (const TVkFileFormatInfo* row = FindFormatByExtension(ext)) a = row->FileType;
-  else if (ExtensionMatches(ext, "*.MPEG;*.MPG;*.MP4;*.MKV")) a = ftMPEG;
-  else if (ExtensionMatches(ext, "*.WMV")) a = ftWMV;
+  if (ExtensionMatches(ext, "*.AVI"))
+    a = ftAVI;
+  else if (const TVkFileFormatInfo* row = FindFormatByExtension(ext))
+    a = row->FileType;
+  else if (ExtensionMatches(ext, "*.MPEG;*.MPG;*.MP4;*.MKV"))
+    a = ftMPEG;
+  else if (ExtensionMatches(ext, "*.WMV"))
+    a = ftWMV;
 
   bool result = false;
   if (a != ftUnknown) result = LoadFromFile(name, a);
@@ -220,8 +229,10 @@ bool TVarnokeIO::LoadFromStream(TStream& Stream, TIOFileType FileType) {
   params.Filename.clear();
   params.FileType = FileType;
   try {
-    if (row->ReadFunction) row->ReadFunction(Stream, bitmap, params, false, progress);
-    else progress.Fail(row->FullName + " reading is not supported");
+    if (row->ReadFunction)
+      row->ReadFunction(Stream, bitmap, params, false, progress);
+    else
+      progress.Fail(row->FullName + " reading is not supported");
     params.FixDpi();
     if (fAutoAdjustDPI && !fAborting) AdjustDpi(bitmap, params);
   } catch (const std::exception& e) {
@@ -356,7 +367,8 @@ void TVarnokeIO::SaveOwnToStream(TStream& Stream, TIOFileType FileType) {
 
 void TVarnokeIO::SaveOwnToFile(const std::string& FileName, TIOFileType FileType) {
   if (FileType == ftLYR) {
-    WriteFileSafely(FileName, [&](TStream& s) { SaveLayers(s, FileName); }, false);
+    WriteFileSafely(
+        FileName, [&](TStream& s) { SaveLayers(s, FileName); }, false);
     return;
   }
   TVkBitmap& bitmap = Target(true);
@@ -387,8 +399,8 @@ void TVarnokeIO::SaveThroughRegistry(const std::string& FileName, TIOFileType Fi
   const TVkFileFormatInfo* row =
       FileType < 1 ? FindFormatByExtension(ExtractFileExt(FileName)) : FindFormatById(FileType);
   if (row == nullptr || !row->WriteFunction) {
-    fLastError = (row != nullptr ? row->FullName : FormatName(FileType)) +
-                 " writing is not supported";
+    fLastError =
+        (row != nullptr ? row->FullName : FormatName(FileType)) + " writing is not supported";
     return;
   }
   if (row->InternalFormat) {
@@ -424,24 +436,60 @@ void TVarnokeIO::WriteFileSafely(const std::string& FileName,
 
 // ---- Per format ---------------------------------------------------------------------------------
 
-bool TVarnokeIO::LoadFromFileBMP(const std::string& f) { return LoadOwnFromFile(f, ftBMP); }
-bool TVarnokeIO::LoadFromStreamBMP(TStream& s) { return LoadOwnFromStream(s, "", ftBMP); }
-void TVarnokeIO::SaveToFileBMP(const std::string& f) { SaveOwnToFile(f, ftBMP); }
-void TVarnokeIO::SaveToStreamBMP(TStream& s) { SaveOwnToStream(s, ftBMP); }
-bool TVarnokeIO::LoadFromFileICO(const std::string& f) { return LoadOwnFromFile(f, ftICO); }
-bool TVarnokeIO::LoadFromStreamICO(TStream& s) { return LoadOwnFromStream(s, "", ftICO); }
-void TVarnokeIO::SaveToFileICO(const std::string& f) { SaveOwnToFile(f, ftICO); }
-void TVarnokeIO::SaveToStreamICO(TStream& s) { SaveOwnToStream(s, ftICO); }
-bool TVarnokeIO::LoadFromFileCUR(const std::string& f) { return LoadOwnFromFile(f, ftCUR); }
-bool TVarnokeIO::LoadFromStreamCUR(TStream& s) { return LoadOwnFromStream(s, "", ftCUR); }
-bool TVarnokeIO::LoadFromFilePNG(const std::string& f) { return LoadOwnFromFile(f, ftPNG); }
-bool TVarnokeIO::LoadFromStreamPNG(TStream& s) { return LoadOwnFromStream(s, "", ftPNG); }
-void TVarnokeIO::SaveToFilePNG(const std::string& f) { SaveOwnToFile(f, ftPNG); }
-void TVarnokeIO::SaveToStreamPNG(TStream& s) { SaveOwnToStream(s, ftPNG); }
-bool TVarnokeIO::LoadFromFileJpeg(const std::string& f) { return LoadOwnFromFile(f, ftJPEG); }
-bool TVarnokeIO::LoadFromStreamJpeg(TStream& s) { return LoadOwnFromStream(s, "", ftJPEG); }
-void TVarnokeIO::SaveToFileJpeg(const std::string& f) { SaveOwnToFile(f, ftJPEG); }
-void TVarnokeIO::SaveToStreamJpeg(TStream& s) { SaveOwnToStream(s, ftJPEG); }
+bool TVarnokeIO::LoadFromFileBMP(const std::string& f) {
+  return LoadOwnFromFile(f, ftBMP);
+}
+bool TVarnokeIO::LoadFromStreamBMP(TStream& s) {
+  return LoadOwnFromStream(s, "", ftBMP);
+}
+void TVarnokeIO::SaveToFileBMP(const std::string& f) {
+  SaveOwnToFile(f, ftBMP);
+}
+void TVarnokeIO::SaveToStreamBMP(TStream& s) {
+  SaveOwnToStream(s, ftBMP);
+}
+bool TVarnokeIO::LoadFromFileICO(const std::string& f) {
+  return LoadOwnFromFile(f, ftICO);
+}
+bool TVarnokeIO::LoadFromStreamICO(TStream& s) {
+  return LoadOwnFromStream(s, "", ftICO);
+}
+void TVarnokeIO::SaveToFileICO(const std::string& f) {
+  SaveOwnToFile(f, ftICO);
+}
+void TVarnokeIO::SaveToStreamICO(TStream& s) {
+  SaveOwnToStream(s, ftICO);
+}
+bool TVarnokeIO::LoadFromFileCUR(const std::string& f) {
+  return LoadOwnFromFile(f, ftCUR);
+}
+bool TVarnokeIO::LoadFromStreamCUR(TStream& s) {
+  return LoadOwnFromStream(s, "", ftCUR);
+}
+bool TVarnokeIO::LoadFromFilePNG(const std::string& f) {
+  return LoadOwnFromFile(f, ftPNG);
+}
+bool TVarnokeIO::LoadFromStreamPNG(TStream& s) {
+  return LoadOwnFromStream(s, "", ftPNG);
+}
+void TVarnokeIO::SaveToFilePNG(const std::string& f) {
+  SaveOwnToFile(f, ftPNG);
+}
+void TVarnokeIO::SaveToStreamPNG(TStream& s) {
+  SaveOwnToStream(s, ftPNG);
+}
+bool TVarnokeIO::LoadFromFileJpeg(const std::string& f) {
+  return LoadOwnFromFile(f, ftJPEG);
+}
+bool TVarnokeIO::LoadFromStreamJpeg(TStream& s) {
+  return LoadOwnFromStream(s, "", ftJPEG);
+}
+void TVarnokeIO::SaveToFileJpeg(const std::string& f) {
+  SaveOwnToFile(f, ftJPEG);
+}
+void TVarnokeIO::SaveToStreamJpeg(TStream& s) {
+  SaveOwnToStream(s, ftJPEG);
+}
 int TVarnokeIO::LoadFromFileTIFF(const std::string& f) {
   int count = -1;
   LoadOwnFromFile(f, ftTIFF, &count);
@@ -452,16 +500,36 @@ int TVarnokeIO::LoadFromStreamTIFF(TStream& s) {
   LoadOwnFromStream(s, "", ftTIFF, &count);
   return count;
 }
-void TVarnokeIO::SaveToFileTIFF(const std::string& f) { SaveOwnToFile(f, ftTIFF); }
-void TVarnokeIO::SaveToStreamTIFF(TStream& s) { SaveOwnToStream(s, ftTIFF); }
-bool TVarnokeIO::LoadFromFileTGA(const std::string& f) { return LoadOwnFromFile(f, ftTGA); }
-bool TVarnokeIO::LoadFromStreamTGA(TStream& s) { return LoadOwnFromStream(s, "", ftTGA); }
-void TVarnokeIO::SaveToFileTGA(const std::string& f) { SaveOwnToFile(f, ftTGA); }
-void TVarnokeIO::SaveToStreamTGA(TStream& s) { SaveOwnToStream(s, ftTGA); }
-bool TVarnokeIO::LoadFromFilePCX(const std::string& f) { return LoadOwnFromFile(f, ftPCX); }
-bool TVarnokeIO::LoadFromStreamPCX(TStream& s) { return LoadOwnFromStream(s, "", ftPCX); }
-void TVarnokeIO::SaveToFilePCX(const std::string& f) { SaveOwnToFile(f, ftPCX); }
-void TVarnokeIO::SaveToStreamPCX(TStream& s) { SaveOwnToStream(s, ftPCX); }
+void TVarnokeIO::SaveToFileTIFF(const std::string& f) {
+  SaveOwnToFile(f, ftTIFF);
+}
+void TVarnokeIO::SaveToStreamTIFF(TStream& s) {
+  SaveOwnToStream(s, ftTIFF);
+}
+bool TVarnokeIO::LoadFromFileTGA(const std::string& f) {
+  return LoadOwnFromFile(f, ftTGA);
+}
+bool TVarnokeIO::LoadFromStreamTGA(TStream& s) {
+  return LoadOwnFromStream(s, "", ftTGA);
+}
+void TVarnokeIO::SaveToFileTGA(const std::string& f) {
+  SaveOwnToFile(f, ftTGA);
+}
+void TVarnokeIO::SaveToStreamTGA(TStream& s) {
+  SaveOwnToStream(s, ftTGA);
+}
+bool TVarnokeIO::LoadFromFilePCX(const std::string& f) {
+  return LoadOwnFromFile(f, ftPCX);
+}
+bool TVarnokeIO::LoadFromStreamPCX(TStream& s) {
+  return LoadOwnFromStream(s, "", ftPCX);
+}
+void TVarnokeIO::SaveToFilePCX(const std::string& f) {
+  SaveOwnToFile(f, ftPCX);
+}
+void TVarnokeIO::SaveToStreamPCX(TStream& s) {
+  SaveOwnToStream(s, ftPCX);
+}
 int TVarnokeIO::LoadFromFileGIF(const std::string& f) {
   int count = -1;
   LoadOwnFromFile(f, ftGIF, &count);
@@ -472,24 +540,60 @@ int TVarnokeIO::LoadFromStreamGIF(TStream& s) {
   LoadOwnFromStream(s, "", ftGIF, &count);
   return count;
 }
-void TVarnokeIO::SaveToFileGIF(const std::string& f) { SaveOwnToFile(f, ftGIF); }
-void TVarnokeIO::SaveToStreamGIF(TStream& s) { SaveOwnToStream(s, ftGIF); }
-bool TVarnokeIO::LoadFromFilePXM(const std::string& f) { return LoadOwnFromFile(f, ftPXM); }
-bool TVarnokeIO::LoadFromStreamPXM(TStream& s) { return LoadOwnFromStream(s, "", ftPXM); }
-void TVarnokeIO::SaveToFilePXM(const std::string& f) { SaveOwnToFile(f, ftPXM); }
-void TVarnokeIO::SaveToStreamPXM(TStream& s) { SaveOwnToStream(s, ftPXM); }
-bool TVarnokeIO::LoadFromFileWBMP(const std::string& f) { return LoadOwnFromFile(f, ftWBMP); }
-bool TVarnokeIO::LoadFromStreamWBMP(TStream& s) { return LoadOwnFromStream(s, "", ftWBMP); }
-void TVarnokeIO::SaveToFileWBMP(const std::string& f) { SaveOwnToFile(f, ftWBMP); }
-void TVarnokeIO::SaveToStreamWBMP(TStream& s) { SaveOwnToStream(s, ftWBMP); }
-bool TVarnokeIO::LoadFromFileDCX(const std::string& f) { return LoadOwnFromFile(f, ftDCX); }
-bool TVarnokeIO::LoadFromStreamDCX(TStream& s) { return LoadOwnFromStream(s, "", ftDCX); }
-void TVarnokeIO::SaveToFileDCX(const std::string& f) { SaveOwnToFile(f, ftDCX); }
-void TVarnokeIO::SaveToStreamDCX(TStream& s) { SaveOwnToStream(s, ftDCX); }
-bool TVarnokeIO::LoadFromFileVKN(const std::string& f) { return LoadOwnFromFile(f, ftLYR); }
-bool TVarnokeIO::LoadFromStreamVKN(TStream& s) { return LoadOwnFromStream(s, "", ftLYR); }
-void TVarnokeIO::SaveToFileVKN(const std::string& f) { SaveOwnToFile(f, ftLYR); }
-void TVarnokeIO::SaveToStreamVKN(TStream& s) { SaveOwnToStream(s, ftLYR); }
+void TVarnokeIO::SaveToFileGIF(const std::string& f) {
+  SaveOwnToFile(f, ftGIF);
+}
+void TVarnokeIO::SaveToStreamGIF(TStream& s) {
+  SaveOwnToStream(s, ftGIF);
+}
+bool TVarnokeIO::LoadFromFilePXM(const std::string& f) {
+  return LoadOwnFromFile(f, ftPXM);
+}
+bool TVarnokeIO::LoadFromStreamPXM(TStream& s) {
+  return LoadOwnFromStream(s, "", ftPXM);
+}
+void TVarnokeIO::SaveToFilePXM(const std::string& f) {
+  SaveOwnToFile(f, ftPXM);
+}
+void TVarnokeIO::SaveToStreamPXM(TStream& s) {
+  SaveOwnToStream(s, ftPXM);
+}
+bool TVarnokeIO::LoadFromFileWBMP(const std::string& f) {
+  return LoadOwnFromFile(f, ftWBMP);
+}
+bool TVarnokeIO::LoadFromStreamWBMP(TStream& s) {
+  return LoadOwnFromStream(s, "", ftWBMP);
+}
+void TVarnokeIO::SaveToFileWBMP(const std::string& f) {
+  SaveOwnToFile(f, ftWBMP);
+}
+void TVarnokeIO::SaveToStreamWBMP(TStream& s) {
+  SaveOwnToStream(s, ftWBMP);
+}
+bool TVarnokeIO::LoadFromFileDCX(const std::string& f) {
+  return LoadOwnFromFile(f, ftDCX);
+}
+bool TVarnokeIO::LoadFromStreamDCX(TStream& s) {
+  return LoadOwnFromStream(s, "", ftDCX);
+}
+void TVarnokeIO::SaveToFileDCX(const std::string& f) {
+  SaveOwnToFile(f, ftDCX);
+}
+void TVarnokeIO::SaveToStreamDCX(TStream& s) {
+  SaveOwnToStream(s, ftDCX);
+}
+bool TVarnokeIO::LoadFromFileVKN(const std::string& f) {
+  return LoadOwnFromFile(f, ftLYR);
+}
+bool TVarnokeIO::LoadFromStreamVKN(TStream& s) {
+  return LoadOwnFromStream(s, "", ftLYR);
+}
+void TVarnokeIO::SaveToFileVKN(const std::string& f) {
+  SaveOwnToFile(f, ftLYR);
+}
+void TVarnokeIO::SaveToStreamVKN(TStream& s) {
+  SaveOwnToStream(s, ftLYR);
+}
 
 void TVarnokeIO::InsertToFileDCX(const std::string& FileName) {
   TVkBitmap& bitmap = Target(true);

@@ -22,10 +22,14 @@ namespace {
 
 const char* StreamHeaderId(TIOFileType ft) {
   switch (ft) {
-    case ftJPEG: return kStreamHeaderJPEG;
-    case ftTIFF: return kStreamHeaderTIFF;
-    case ftPCX: return kStreamHeaderPCX;
-    default: return nullptr;
+    case ftJPEG:
+      return kStreamHeaderJPEG;
+    case ftTIFF:
+      return kStreamHeaderTIFF;
+    case ftPCX:
+      return kStreamHeaderPCX;
+    default:
+      return nullptr;
   }
 }
 
@@ -69,8 +73,18 @@ void WriteDcx(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progres
 
 bool HasOwnSaver(TIOFileType ft) {
   switch (ft) {
-    case ftTIFF: case ftGIF: case ftJPEG: case ftPCX: case ftBMP: case ftICO: case ftPNG:
-    case ftTGA: case ftPXM: case ftWBMP: case ftDCX: case ftLYR:
+    case ftTIFF:
+    case ftGIF:
+    case ftJPEG:
+    case ftPCX:
+    case ftBMP:
+    case ftICO:
+    case ftPNG:
+    case ftTGA:
+    case ftPXM:
+    case ftWBMP:
+    case ftDCX:
+    case ftLYR:
       return true;
     default:
       return false;
@@ -91,9 +105,15 @@ int RunReader(TIOFileType ft, TStream& s, TVkBitmap& bitmap, TIOParams& p, TProg
       if (mask) p.BMP_HandleTransparency = true;
       break;
     }
-    case ftICO: ICOReadStream(s, bitmap, p, 0, false, mask, progress, false); break;
-    case ftCUR: CURReadStream(s, bitmap, p, false, mask, progress, false); break;
-    case ftPNG: PNGReadStream(s, bitmap, p, false, progress); break;
+    case ftICO:
+      ICOReadStream(s, bitmap, p, 0, false, mask, progress, false);
+      break;
+    case ftCUR:
+      CURReadStream(s, bitmap, p, false, mask, progress, false);
+      break;
+    case ftPNG:
+      PNGReadStream(s, bitmap, p, false, progress);
+      break;
     case ftJPEG:
       JPEGReadStream(s, bitmap, p, p.NativePixelFormat, -1, true, true, false, true, false, false,
                      progress);
@@ -110,13 +130,21 @@ int RunReader(TIOFileType ft, TStream& s, TVkBitmap& bitmap, TIOParams& p, TProg
       if (count <= 0) progress.Fail("GIF file holds no image");
       break;
     }
-    case ftTGA: TGAReadStream(s, bitmap, p, false, mask, false, progress); break;
+    case ftTGA:
+      TGAReadStream(s, bitmap, p, false, mask, false, progress);
+      break;
     case ftPCX:
       PCXReadStream(s, bitmap, p, false, progress, header ? headerLength : s.Size() - s.Position());
       break;
-    case ftPXM: PXMReadStream(s, bitmap, p, false, progress); break;
-    case ftWBMP: WBMPReadStream(s, bitmap, p, false, progress); break;
-    case ftDCX: DCXReadStream(s, bitmap, p, false, progress); break;
+    case ftPXM:
+      PXMReadStream(s, bitmap, p, false, progress);
+      break;
+    case ftWBMP:
+      WBMPReadStream(s, bitmap, p, false, progress);
+      break;
+    case ftDCX:
+      DCXReadStream(s, bitmap, p, false, progress);
+      break;
     default: {
       const TVkFileFormatInfo* row = FindFormatById(ft);
       FailUnsupportedFormat(progress, row ? row->FullName : "format " + std::to_string(ft), false);
@@ -133,15 +161,25 @@ void RunWriter(TIOFileType ft, TStream& s, TVkBitmap& bitmap, TIOParams& p, TPro
   std::unique_ptr<TStreamHeaderWriter> header;
   if (id != nullptr) header = std::make_unique<TStreamHeaderWriter>(s, id);
   switch (ft) {
-    case ftBMP: BMPWriteStream(s, bitmap, p, p.BMP_HandleTransparency, progress); break;
-    case ftICO: WriteIcon(s, bitmap, p, progress); break;
-    case ftPNG: PNGWriteStream(s, bitmap, p, progress); break;
+    case ftBMP:
+      BMPWriteStream(s, bitmap, p, p.BMP_HandleTransparency, progress);
+      break;
+    case ftICO:
+      WriteIcon(s, bitmap, p, progress);
+      break;
+    case ftPNG:
+      PNGWriteStream(s, bitmap, p, progress);
+      break;
     case ftJPEG:
       ConvertUnless1Or24(bitmap);
       JPEGWriteStream(s, bitmap, p, progress);
       break;
-    case ftTIFF: TIFFWriteStream(s, false, bitmap, progress, p); break;
-    case ftGIF: GIFWriteStream(s, bitmap, p, progress); break;
+    case ftTIFF:
+      TIFFWriteStream(s, false, bitmap, progress, p);
+      break;
+    case ftGIF:
+      GIFWriteStream(s, bitmap, p, progress);
+      break;
     case ftTGA:
       ConvertUnless1Or24(bitmap);
       TGAWriteStream(s, bitmap, p, bitmap.AlphaChannelOpt(), progress);
@@ -158,7 +196,9 @@ void RunWriter(TIOFileType ft, TStream& s, TVkBitmap& bitmap, TIOParams& p, TPro
       ConvertUnless1Or24(bitmap);
       WBMPWriteStream(s, bitmap, p, progress);
       break;
-    case ftDCX: WriteDcx(s, bitmap, p, progress); break;
+    case ftDCX:
+      WriteDcx(s, bitmap, p, progress);
+      break;
     default: {
       const TVkFileFormatInfo* row = FindFormatById(ft);
       FailUnsupportedFormat(progress, row ? row->FullName : "format " + std::to_string(ft), true);

@@ -80,11 +80,28 @@ using Ifd = std::map<uint16_t, IfdEntry>;
 
 int TiffTypeSize(uint16_t type) {
   switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: case 13: return 4;
-    case 5: case 10: case 12: case 16: case 17: case 18: return 8;
-    default: return 0;
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+      return 1;
+    case 3:
+    case 8:
+      return 2;
+    case 4:
+    case 9:
+    case 11:
+    case 13:
+      return 4;
+    case 5:
+    case 10:
+    case 12:
+    case 16:
+    case 17:
+    case 18:
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -120,9 +137,12 @@ bool ReadIfd(Peeker& p, uint64_t offset, bool little, bool big, Ifd* out) {
 bool TryTiff(Peeker& p, Ifd* ifd) {
   if (p.Size() <= 20) return false;
   bool little;
-  if (p.Match(0, "II")) little = true;
-  else if (p.Match(0, "MM")) little = false;
-  else return false;
+  if (p.Match(0, "II"))
+    little = true;
+  else if (p.Match(0, "MM"))
+    little = false;
+  else
+    return false;
   uint64_t version = 0, offset = 0;
   if (!p.Value(2, 2, little, &version)) return false;
   const bool big = version == 43;

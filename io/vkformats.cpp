@@ -26,7 +26,9 @@ void BuiltInReadPlaceholder(TStream&, TVkBitmap&, TIOParams&, bool, TProgressRec
 void BuiltInWritePlaceholder(TStream&, TVkBitmap&, TIOParams&, TProgressRec& progress) {
   progress.Fail("built-in format written through the registry");
 }
-bool BuiltInTry(TStream&) { return false; }
+bool BuiltInTry(TStream&) {
+  return false;
+}
 
 struct BuiltInRow {
   TIOFileType id;
@@ -111,7 +113,8 @@ constexpr ExtensionList kSaveExtensions[] = {
     {"*.HDP;*.WDP;*.JXR", ftHDP},
     {"*.DDS", ftDDS},
     {"*.HEIC;*.HEIF;*.HEICS;*.AVCS;*.HEIFS;*.AVIF;*.AVIFS", ftHEIF},
-    {"*.7Z;*.TAR;*.ZIP;*.ZIPX;*.BZIP2;*.BZ2;*.GZIP;*.CAB;*.RAR;*.EPUB;*.ISO;*.CHM;*.LZH", ftARCHIVE},
+    {"*.7Z;*.TAR;*.ZIP;*.ZIPX;*.BZIP2;*.BZ2;*.GZIP;*.CAB;*.RAR;*.EPUB;*.ISO;*.CHM;*.LZH",
+     ftARCHIVE},
     {"*.WEBP", ftWEBP},
     {"*.DICOM;*.DCM;*.DIC;*.V2", ftDICOM},
     {"*.ALL", ftALL},
@@ -128,7 +131,8 @@ std::string RawPatterns() {
   std::string list = "*.";
   for (const BuiltInRow& r : kBuiltInRows) {
     if (r.id != ftRAW) continue;
-    for (const char* p = r.extensions; *p; ++p) list += (*p == ';') ? std::string(";*.") : std::string(1, *p);
+    for (const char* p = r.extensions; *p; ++p)
+      list += (*p == ';') ? std::string(";*.") : std::string(1, *p);
   }
   return list;
 }
@@ -172,7 +176,8 @@ const TVkFileFormatInfo* FindFormatByExtension(const std::string& Ext) {
   std::string ext = Ext;
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
   if (ext.empty()) return nullptr;
-  if (ExtensionMatches("." + ext, IODefaults().SystemCodecFileTypes)) return FindFormatById(ftOTHER);
+  if (ExtensionMatches("." + ext, IODefaults().SystemCodecFileTypes))
+    return FindFormatById(ftOTHER);
   const std::string wanted = Upper(ext);
   for (const auto& row : FileFormatRegistry()) {
     size_t start = 0;

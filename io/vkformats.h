@@ -16,8 +16,8 @@ struct TProgressRec;
 
 using TIOReadFunction = std::function<void(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params,
                                            bool Preview, TProgressRec& Progress)>;
-using TIOWriteFunction =
-    std::function<void(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress)>;
+using TIOWriteFunction = std::function<void(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params,
+                                            TProgressRec& Progress)>;
 using TIOTryFunction = std::function<bool(TStream& Stream)>;
 using TIOCountFunction = std::function<int(const std::string& FileName)>;
 

@@ -39,14 +39,18 @@ int FileFrameCount(const std::string& FileName) {
   }
   try {
     switch (ft) {
-      case ftTIFF: return TiffPageCount(*file);
-      case ftGIF: return GIFFrameCount(*file);
-      case ftICO: return IconHeaderCount(*file);
+      case ftTIFF:
+        return TiffPageCount(*file);
+      case ftGIF:
+        return GIFFrameCount(*file);
+      case ftICO:
+        return IconHeaderCount(*file);
       case ftCUR: {
         int count = -1;
         return TryIconDirectory(*file, 2, &count) ? count : -1;
       }
-      case ftDCX: return DCXPageCount(*file);
+      case ftDCX:
+        return DCXPageCount(*file);
       default: {
         const TVkFileFormatInfo* row = FindFormatById(ft);
         if (row != nullptr && row->CountFunction) return row->CountFunction(FileName);

@@ -9,8 +9,12 @@ namespace {
 std::atomic<int64_t> gMaxImagePixels{kDefaultMaxImagePixels};
 }
 
-int64_t MaxImagePixels() { return gMaxImagePixels.load(); }
-void SetMaxImagePixels(int64_t pixels) { gMaxImagePixels.store(pixels); }
+int64_t MaxImagePixels() {
+  return gMaxImagePixels.load();
+}
+void SetMaxImagePixels(int64_t pixels) {
+  gMaxImagePixels.store(pixels);
+}
 
 bool CheckImageAllocation(const TProgressRec& Progress, const char* FormatName, int64_t Width,
                           int64_t Height, int64_t AvailableBytes, double MaxPixelsPerByte) {
@@ -30,8 +34,8 @@ bool CheckImageAllocation(const TProgressRec& Progress, const char* FormatName, 
       static_cast<long double>(AvailableBytes < 0 ? 0 : AvailableBytes) * MaxPixelsPerByte *
               (1 + 1e-9L) <
           pixels) {  // the tolerance keeps exact ratios such as 8/24 from failing by rounding
-    Progress.Fail(std::string(FormatName) + " header claims " + size +
-                  " but the data holds only " + std::to_string(AvailableBytes) + " bytes");
+    Progress.Fail(std::string(FormatName) + " header claims " + size + " but the data holds only " +
+                  std::to_string(AvailableBytes) + " bytes");
     return false;
   }
   return true;

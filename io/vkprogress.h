@@ -17,8 +17,8 @@ struct TProgressRec {
   int tot = 0;
   double per1 = 0;
   double per2 = 0;
-  bool* Aborting = nullptr;         // the component's flag; never null while a codec runs
-  std::string* ErrorText = nullptr; // where Fail puts the reason; may be null
+  bool* Aborting = nullptr;          // the component's flag; never null while a codec runs
+  std::string* ErrorText = nullptr;  // where Fail puts the reason; may be null
 
   bool IsAborting() const { return Aborting != nullptr && *Aborting; }
   // Calls OnProgress when assigned.

@@ -18,8 +18,7 @@ fs::path TemporaryBeside(const fs::path& target) {
   std::error_code ec;
   for (;;) {
     char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%016llx",
-                  static_cast<unsigned long long>(random()));
+    std::snprintf(suffix, sizeof suffix, ".tmp-%016llx", static_cast<unsigned long long>(random()));
     fs::path candidate = dir / ("." + target.filename().string() + suffix);
     if (!fs::exists(candidate, ec)) return candidate;
   }
@@ -66,7 +65,8 @@ bool WriteThroughTemporary(const std::string& FileName, const std::function<void
     *Error = e.what();
   }
   stream.reset();
-  if (ok && fs::exists(target, ec)) fs::permissions(temporary, fs::status(target, ec).permissions(), ec);
+  if (ok && fs::exists(target, ec))
+    fs::permissions(temporary, fs::status(target, ec).permissions(), ec);
   if (ok) {
     fs::rename(temporary, target, ec);
     if (ec) {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "support/iofixtures.h"
 
@@ -28,8 +28,8 @@ std::string Slurp(const fs::path& p) {
 // Runs tessaly-cli with the arguments (no spaces or quotes in them).
 Result Cli(const ScratchDir& dir, const std::string& args) {
   const fs::path out = dir.path() / "stdout.txt", err = dir.path() / "stderr.txt";
-  const std::string command = std::string(TESSALY_CLI) + " " + args + " >" + out.string() +
-                              " 2>" + err.string();
+  const std::string command =
+      std::string(TESSALY_CLI) + " " + args + " >" + out.string() + " 2>" + err.string();
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
 }
@@ -41,7 +41,9 @@ int Lines(const std::string& s) {
 }
 
 // True when the run failed only because the codec it needs is not built yet.
-bool CodecMissing(const Result& r) { return r.status == 1 && r.err.find("not available yet") != std::string::npos; }
+bool CodecMissing(const Result& r) {
+  return r.status == 1 && r.err.find("not available yet") != std::string::npos;
+}
 
 }  // namespace
 
@@ -86,9 +88,10 @@ TEST(Cli, FormatsListsEveryRow) {
   Result json = Cli(dir, "formats --json");
   EXPECT_EQ(json.status, 0);
   EXPECT_EQ(Lines(json.out), 27);
-  EXPECT_NE(json.out.find("{\"id\":8,\"name\":\"Portable Network Graphics\",\"extensions\":[\"PNG\"],"
-                          "\"read\":true,\"write\":true}\n"),
-            std::string::npos);
+  EXPECT_NE(
+      json.out.find("{\"id\":8,\"name\":\"Portable Network Graphics\",\"extensions\":[\"PNG\"],"
+                    "\"read\":true,\"write\":true}\n"),
+      std::string::npos);
   EXPECT_NE(json.out.find("{\"id\":7,\"name\":\"Windows Cursor\",\"extensions\":[\"CUR\"],"
                           "\"read\":true,\"write\":false}\n"),
             std::string::npos);

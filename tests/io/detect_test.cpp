@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "support/iofixtures.h"
 #include "io/vkdetect.h"
 #include "io/vkformats.h"
 #include "platform/vkstreams.h"
+#include "support/iofixtures.h"
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -29,7 +29,9 @@ Bytes Pcx0A(uint8_t version, size_t size) {
   return b;
 }
 
-Bytes Junk(size_t n) { return Filled(n, 'x'); }
+Bytes Junk(size_t n) {
+  return Filled(n, 'x');
+}
 
 Bytes Targa() {
   Bytes b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0};
@@ -122,8 +124,8 @@ TEST(DetectStreamFormat, EachTestAndItsLimits) {
   Bytes dicom = Filled(128, 0);
   PutText(dicom, "DICM");
   dicom.resize(200, 0);
-  Bytes hdp = TiffFile({{48256, 4, 1, 1}, {48257, 4, 1, 1}, {48129, 4, 1, 1}, {48320, 4, 1, 1},
-                        {48321, 4, 1, 1}});
+  Bytes hdp = TiffFile(
+      {{48256, 4, 1, 1}, {48257, 4, 1, 1}, {48129, 4, 1, 1}, {48320, 4, 1, 1}, {48321, 4, 1, 1}});
   hdp[2] = 0xBC;
   hdp[3] = 0x01;
   Bytes cr2 = TiffFile(kTiffSize);
@@ -172,7 +174,8 @@ TEST(DetectStreamFormat, EachTestAndItsLimits) {
       {"ICO", IconFile(1, 2), ftICO},
       {"CUR", IconFile(2, 1), ftCUR},
       {"Targa", Targa(), ftTGA},
-      {"PXM", Cat(Bytes{'P', '6', '\n', '#', ' ', 'c', '\n', '3', ' ', '2', '\n'}, Junk(20)), ftPXM},
+      {"PXM", Cat(Bytes{'P', '6', '\n', '#', ' ', 'c', '\n', '3', ' ', '2', '\n'}, Junk(20)),
+       ftPXM},
       {"PXM with zero width", Bytes{'P', '6', '\n', '0', ' ', '2', '\n', '2', '5', '5'}, ftUnknown},
       {"JPEG 2000", Words({{12, 4}, {0x6A502020, 4}, {0x0D0A870A, 4}}), ftJP2},
       {"JPEG 2000 code stream", Words({{0xFF4F, 2}, {0xFF51, 2}}), ftJ2K},
@@ -242,11 +245,13 @@ TEST(DetectFileFormat, ModesCombineContentAndExtension) {
     int mode;
     TIOFileType expected;
   } cases[] = {
-      {bmpAsPng, 0, ftBMP},   {bmpAsPng, 1, ftUnknown}, {bmpAsPng, 2, ftBMP},
-      {pngAsXyz, 0, ftPNG},   {pngAsXyz, 1, ftUnknown}, {pngAsXyz, 2, ftPNG},
-      {icoAsCur, 0, ftICO},   {icoAsCur, 1, ftCUR},     {junkPng, 0, ftUnknown},
-      {junkPng, 1, ftUnknown}, {junkPng, 2, ftPNG},     {tiffAsNef, 0, ftRAW},
-      {"", 2, ftUnknown},     {dir.File("missing.png"), 2, ftUnknown},
+      {bmpAsPng, 0, ftBMP},     {bmpAsPng, 1, ftUnknown},
+      {bmpAsPng, 2, ftBMP},     {pngAsXyz, 0, ftPNG},
+      {pngAsXyz, 1, ftUnknown}, {pngAsXyz, 2, ftPNG},
+      {icoAsCur, 0, ftICO},     {icoAsCur, 1, ftCUR},
+      {junkPng, 0, ftUnknown},  {junkPng, 1, ftUnknown},
+      {junkPng, 2, ftPNG},      {tiffAsNef, 0, ftRAW},
+      {"", 2, ftUnknown},       {dir.File("missing.png"), 2, ftUnknown},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DetectFileFormat(c.file, c.mode), c.expected) << c.file << " mode " << c.mode;

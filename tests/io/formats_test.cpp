@@ -26,8 +26,8 @@ TEST(Registry, FindByExtensionIgnoresCaseAndOneLeadingDot) {
   struct Case {
     const char* ext;
     TIOFileType expected;
-  } cases[] = {{"jpg", ftJPEG}, {".JPG", ftJPEG}, {"Jfif", ftJPEG}, {"cr2", ftRAW},
-               {"lyr", ftLYR},  {"v2", ftDICOM},  {"g3n", ftTIFF},  {"", ftUnknown},
+  } cases[] = {{"jpg", ftJPEG},  {".JPG", ftJPEG},   {"Jfif", ftJPEG}, {"cr2", ftRAW},
+               {"lyr", ftLYR},   {"v2", ftDICOM},    {"g3n", ftTIFF},  {"", ftUnknown},
                {".", ftUnknown}, {"xyz", ftUnknown}, {"pn", ftUnknown}};
   for (const Case& c : cases) {
     const TVkFileFormatInfo* row = FindFormatByExtension(c.ext);
@@ -53,15 +53,15 @@ TEST(Extensions, FormatFromExtensionIsTheWriterChoice) {
     const char* name;
     TIOFileType expected;
   } cases[] = {
-      {"a.jpe", ftJPEG},     {"a.JFIF", ftJPEG},  {"a.jp2", ftJP2},    {"a.j2c", ftJ2K},
-      {"a.pcx", ftPCX},      {"a.dcx", ftDCX},    {"a.gif", ftGIF},    {"a.fax", ftTIFF},
-      {"a.png", ftPNG},      {"a.dib", ftBMP},    {"a.vst", ftTGA},    {"a.pgm", ftPXM},
-      {"a.ico", ftICO},      {"a.wbmp", ftWBMP},  {"a.eps", ftPS},     {"a.pdf", ftUnknown},
-      {"a.psb", ftPSD},      {"a.jxr", ftHDP},    {"a.dds", ftDDS},    {"a.avif", ftHEIF},
-      {"a.zip", ftARCHIVE},  {"a.webp", ftWEBP},  {"a.dcm", ftDICOM},  {"a.all", ftALL},
-      {"a.varnoke", ftLYR},  {"a.cur", ftCUR},    {"a.emf", ftEMF},    {"a.wmf", ftWMF},
-      {"a.vkv", ftVKV},      {"a.svg", ftSVG},    {"a.NEF", ftRAW},    {"a.srw", ftRAW},
-      {"a.avi", ftUnknown},  {"a.xyz", ftUnknown}, {"a", ftUnknown},   {"dir.png/a", ftUnknown},
+      {"a.jpe", ftJPEG},    {"a.JFIF", ftJPEG},   {"a.jp2", ftJP2},   {"a.j2c", ftJ2K},
+      {"a.pcx", ftPCX},     {"a.dcx", ftDCX},     {"a.gif", ftGIF},   {"a.fax", ftTIFF},
+      {"a.png", ftPNG},     {"a.dib", ftBMP},     {"a.vst", ftTGA},   {"a.pgm", ftPXM},
+      {"a.ico", ftICO},     {"a.wbmp", ftWBMP},   {"a.eps", ftPS},    {"a.pdf", ftUnknown},
+      {"a.psb", ftPSD},     {"a.jxr", ftHDP},     {"a.dds", ftDDS},   {"a.avif", ftHEIF},
+      {"a.zip", ftARCHIVE}, {"a.webp", ftWEBP},   {"a.dcm", ftDICOM}, {"a.all", ftALL},
+      {"a.varnoke", ftLYR}, {"a.cur", ftCUR},     {"a.emf", ftEMF},   {"a.wmf", ftWMF},
+      {"a.vkv", ftVKV},     {"a.svg", ftSVG},     {"a.NEF", ftRAW},   {"a.srw", ftRAW},
+      {"a.avi", ftUnknown}, {"a.xyz", ftUnknown}, {"a", ftUnknown},   {"dir.png/a", ftUnknown},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatFromExtension(c.name), c.expected) << c.name;
 }

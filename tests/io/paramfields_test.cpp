@@ -10,12 +10,18 @@ TEST(IOParamFields, SetsEachKindByName) {
   struct Case {
     const char* name;
     const char* value;
-  } good[] = {{"JPEG_Quality", "90"},          {"BMP_Compression", "ioBMP_RLE"},
-              {"PNG_Filter", "3"},             {"TIFF_Compression", "iotiff_lzw"},
-              {"BitsPerSample", "4"},          {"NativePixelFormat", "true"},
-              {"GIF_TranspColor", "FF8000"},   {"TGA_Gamma", "1.8"},
-              {"PNG_TextKeys", "Title|Author"}, {"ICO_Sizes", "16x16,32x32"},
-              {"ICO_BitCount", "32,8"},        {"ImageIndex", "2"},
+  } good[] = {{"JPEG_Quality", "90"},
+              {"BMP_Compression", "ioBMP_RLE"},
+              {"PNG_Filter", "3"},
+              {"TIFF_Compression", "iotiff_lzw"},
+              {"BitsPerSample", "4"},
+              {"NativePixelFormat", "true"},
+              {"GIF_TranspColor", "FF8000"},
+              {"TGA_Gamma", "1.8"},
+              {"PNG_TextKeys", "Title|Author"},
+              {"ICO_Sizes", "16x16,32x32"},
+              {"ICO_BitCount", "32,8"},
+              {"ImageIndex", "2"},
               {"jpeg_progressive", "TRUE"}};
   for (const Case& c : good) EXPECT_TRUE(SetIOParamField(p, c.name, c.value, err)) << c.name << err;
   EXPECT_EQ(p.JPEG_Quality, 90);

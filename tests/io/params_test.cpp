@@ -103,9 +103,11 @@ TEST(AllocationGuard, RefusesSizesTheDataOrTheLimitCannotCarry) {
   TProgressRec progress;
   progress.Aborting = &aborting;
   progress.ErrorText = &error;
-  EXPECT_TRUE(CheckImageAllocation(progress, "BMP", 100, 100, 30000, PixelsPerByteUncompressed(24)));
+  EXPECT_TRUE(
+      CheckImageAllocation(progress, "BMP", 100, 100, 30000, PixelsPerByteUncompressed(24)));
   EXPECT_FALSE(aborting);
-  EXPECT_FALSE(CheckImageAllocation(progress, "BMP", 100000, 100000, 54, PixelsPerByteUncompressed(24)));
+  EXPECT_FALSE(
+      CheckImageAllocation(progress, "BMP", 100000, 100000, 54, PixelsPerByteUncompressed(24)));
   EXPECT_TRUE(aborting);
   EXPECT_EQ(error, "BMP header claims 100000 x 100000 pixels, above the limit of 268435456 pixels");
   aborting = false;

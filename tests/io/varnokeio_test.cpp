@@ -1,14 +1,15 @@
+#include "io/varnokeio.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "bitmap/vkglobals.h"
 #include "bitmap/vkxBitmaps.h"
-#include "support/iofixtures.h"
-#include "io/varnokeio.h"
 #include "io/vkiolimits.h"
 #include "platform/vkgraphics.h"
 #include "platform/vkstreams.h"
+#include "support/iofixtures.h"
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -285,8 +286,10 @@ TEST(VarnokeIO, ContentDecidesWhenTheExtensionsReaderFails) {
     TVarnokeIO io;
     const bool ok = io.LoadFromFile(c.file, true);
     EXPECT_EQ(io.Params().FileType, c.reached) << c.file;
-    if (ok) EXPECT_EQ(io.VkBitmap()->Width(), c.width);
-    else EXPECT_NE(io.LastError(), "") << c.file;
+    if (ok)
+      EXPECT_EQ(io.VkBitmap()->Width(), c.width);
+    else
+      EXPECT_NE(io.LastError(), "") << c.file;
   }
 }
 

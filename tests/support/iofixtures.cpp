@@ -132,7 +132,8 @@ ScratchDir::~ScratchDir() {
 std::string ScratchDir::Write(const std::string& name, const Bytes& bytes) const {
   const std::string file = File(name);
   std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return file;
 }
 

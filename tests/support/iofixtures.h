@@ -16,12 +16,16 @@ inline void PutLE(Bytes& b, uint64_t v, int n) {
 inline void PutBE(Bytes& b, uint64_t v, int n) {
   for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-inline void PutText(Bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
+inline void PutText(Bytes& b, const std::string& s) {
+  b.insert(b.end(), s.begin(), s.end());
+}
 inline Bytes Cat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-inline Bytes Filled(size_t n, uint8_t v) { return Bytes(n, v); }
+inline Bytes Filled(size_t n, uint8_t v) {
+  return Bytes(n, v);
+}
 
 // "BM" file header and a 40-byte information header of a 1 x 1 24-bit image.
 Bytes BmpFile();
