@@ -7,6 +7,7 @@
 #include "io/dcxfilter.h"
 #include "io/vkcodecdispatch.h"
 #include "io/vksafefile.h"
+#include "layers/varnokeview.h"
 #include "platform/vkgraphics.h"
 #include "platform/vkrounding.h"
 #include "platform/vkstreams.h"
@@ -61,22 +62,29 @@ TVarnokeIO::TVarnokeIO(TVkBitmap* Bitmap) : TVarnokeIO() {
   SetAttachedVkBitmap(Bitmap);
 }
 
-TVarnokeIO::~TVarnokeIO() = default;
+TVarnokeIO::~TVarnokeIO() {
+  DetachView();
+}
 
 // ---- Binding ------------------------------------------------------------------------------------
 
 TVkBitmap* TVarnokeIO::VkBitmap() const {
+  if (fView != nullptr) return fViewBitmap;
   return fAttachedVkBitmap != nullptr ? fAttachedVkBitmap : fOwnBitmap.get();
 }
 
 void TVarnokeIO::SetAttachedVkBitmap(TVkBitmap* Value) {
+  if (Value == nullptr && fView != nullptr) return;
+  DetachView();
   fAttachedVkBitmap = Value;
   if (Value != nullptr) fAttachedBitmap = nullptr;
 }
 
 void TVarnokeIO::SetAttachedBitmap(TBitmap* Value) {
+  if (Value == nullptr && fView != nullptr) return;
   fAttachedBitmap = Value;
   if (Value == nullptr) return;
+  DetachView();
   fAttachedVkBitmap = nullptr;
   if (Value->PixelFormat() == pfDevice) Value->SetPixelFormat(pf24bit);
   if (!fOwnBitmap) fOwnBitmap = std::make_unique<TVkBitmap>();
@@ -91,6 +99,8 @@ TIOParams& TVarnokeIO::Params() {
 
 TVkBitmap& TVarnokeIO::Target(bool forSaving) {
   TVkBitmap* target = VkBitmap();
+  if (fView != nullptr && (target == nullptr || (forSaving && target->IsEmpty())))
+    throw EVkException("Active layer does not contain a bitmap");
   if (target == nullptr || (forSaving && target->IsEmpty()))
     throw EVkException("Bitmap is not valid");
   return *target;
@@ -125,6 +135,10 @@ void TVarnokeIO::RefreshAfterLoad(TVkBitmap& bitmap) {
     fAttachedBitmap->SetModified(true);
   }
   bitmap.SetModified(false);
+  if (fView != nullptr) {
+    fView->Update();
+    fView->ImageChange();
+  }
 }
 
 bool TVarnokeIO::FailLoad(const std::string& reason) {

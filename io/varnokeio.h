@@ -16,6 +16,7 @@ namespace tessaly {
 
 class TBitmap;
 class TStream;
+class TVarnokeView;
 class TVkBitmap;
 
 class TVarnokeIO {
@@ -35,7 +36,13 @@ class TVarnokeIO {
   // Wraps a framework bitmap (24 bits when it has no format) in the component's own TVkBitmap.
   void SetAttachedBitmap(TBitmap* Value);
   TVkBitmap* AttachedVkBitmap() const { return fAttachedVkBitmap; }
+  // Attaching a bitmap drops a view binding; attaching nothing while a view is bound keeps it.
   void SetAttachedVkBitmap(TVkBitmap* Value);
+  TVarnokeView* AttachedVarnokeView() const { return fView; }
+  // Follows the view's current layer bitmap (through its bitmap-change notification); frees the
+  // component's own bitmap. Raises "VkBitmap invalid!" when the view has no bitmap. Null
+  // detaches and gives the component a new bitmap of its own.
+  void SetAttachedVarnokeView(TVarnokeView* Value);
 
   // The target bitmap's own parameters when it has them, else the component's.
   TIOParams& Params();
@@ -154,7 +161,13 @@ class TVarnokeIO {
                        bool EmptyIsFailure);
   bool FailLoad(const std::string& reason);
 
+  void DetachView();
+
   std::unique_ptr<TVkBitmap> fOwnBitmap;
+  TVarnokeView* fView = nullptr;
+  TVkBitmap* fViewBitmap = nullptr;
+  int fViewBitmapListener = 0;
+  int fViewDestroyListener = 0;
   TVkBitmap* fAttachedVkBitmap = nullptr;
   TBitmap* fAttachedBitmap = nullptr;
   std::unique_ptr<TIOParams> fParams;

@@ -7,6 +7,8 @@
 #include "bitmap/vkglobals.h"
 #include "bitmap/vkxBitmaps.h"
 #include "io/vkiolimits.h"
+#include "layers/varnokeview.h"
+#include "layers/vkxLayers.h"
 #include "platform/vkgraphics.h"
 #include "platform/vkstreams.h"
 #include "support/iofixtures.h"
@@ -349,4 +351,43 @@ TEST(FileFrameCount, CountsIconsPagesAndSingleImages) {
   EXPECT_EQ(FileFrameCount(dir.Write("one.png", PngFile())), 1);
   EXPECT_EQ(FileFrameCount(dir.Write("pages.dcx", dcx)), 2);
   EXPECT_EQ(FileFrameCount(dir.File("missing.png")), 0);
+}
+
+TEST_F(PluginFormats, ViewBindingFollowsTheCurrentLayer) {
+  TVkBitmap source = TwoPixels();
+  ASSERT_TRUE(source.SaveToFile(dir.File("a.tpx")));
+  TVarnokeIO io;
+  {
+    TVarnokeView view;
+    io.SetAttachedVarnokeView(&view);
+    EXPECT_EQ(io.VkBitmap(), view.VkBitmap());
+    io.SetAttachedVkBitmap(nullptr);  // attaching nothing keeps the view
+    EXPECT_EQ(io.AttachedVarnokeView(), &view);
+    TVkBitmap layerImage(5, 5, vk24RGB, 0);
+    view.LayersAdd(&layerImage);
+    ASSERT_EQ(view.LayersCurrent(), 1);
+    EXPECT_EQ(io.VkBitmap(), view.VkBitmap());
+    ASSERT_TRUE(io.LoadFromFile(dir.File("a.tpx"), true)) << io.LastError();
+    EXPECT_EQ(view.VkBitmap()->Width(), 2);
+    EXPECT_EQ(view.Layer(0)->Bitmap()->Width(), 1);  // the background is untouched
+  }
+  // The view is gone: the component works on a bitmap of its own again.
+  ASSERT_NE(io.VkBitmap(), nullptr);
+  EXPECT_EQ(io.AttachedVarnokeView(), nullptr);
+  EXPECT_TRUE(io.LoadFromFile(dir.File("a.tpx"), true));
+}
+
+TEST(VarnokeIO, LayersFileNeedsAViewAndFailsCleanly) {
+  ScratchDir dir;
+  TVarnokeIO io;
+  EXPECT_FALSE(io.LoadFromFileVKN(dir.Write("a.lyr", Filled(40, 0))));
+  EXPECT_NE(io.LastError(), "");
+  TVarnokeView view;
+  io.SetAttachedVarnokeView(&view);
+  const Bytes old = {'o', 'l', 'd'};
+  const std::string file = dir.Write("keep.lyr", old);
+  io.SaveToFile(file);
+  if (io.Aborting()) {
+    EXPECT_EQ(ReadFileBytes(file), old);
+  }
 }
