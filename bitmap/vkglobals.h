@@ -63,11 +63,16 @@ class TVkGlobalSettings {
   void SetSystemColors(int64_t v) { fSystemColors = v; }
 
   // Filter of the I/O previews' zoom.
+  // Alpha below which a layer's pixels count as background when merging adds its soft shadow.
+  int LayerShadowAlphaThreshold() const { return fLayerShadowAlphaThreshold; }
+  void SetLayerShadowAlphaThreshold(int v) { fLayerShadowAlphaThreshold = v; }
+
   TResampleFilter DefaultPreviewsZoomFilter() const { return fDefaultPreviewsZoomFilter; }
   void SetDefaultPreviewsZoomFilter(TResampleFilter v) { fDefaultPreviewsZoomFilter = v; }
 
  private:
   int64_t fDefMinFileSize = -1;
+  int fLayerShadowAlphaThreshold = 50;
   bool fAutoFragmentBitmap = true;
   bool fAutoLocateOnDisk = true;
   int fRedToGrayCoef = 21;

@@ -62,6 +62,8 @@ class TVkLayer {
 
   // A new layer of the given kind (Owner may be null for transient layers).
   static std::unique_ptr<TVkLayer> CreateLayer(TVkLayerKind Kind, TVarnokeView* Owner);
+  // Takes every common property of src (identity included) without change processing.
+  void AssignCommonProperties(const TVkLayer& src) { CopyCommonProperties(src); }
 
   // --- virtual operations ---
   // The layer rendered at Width x Height (an image layer: its own bitmap). A mask layer's
