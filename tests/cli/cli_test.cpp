@@ -146,3 +146,20 @@ TEST(Cli, ConvertIsQuietAndFailedWritesKeepTheOldFile) {
   EXPECT_EQ(noFolder.err.rfind(nowhere + ": ", 0), 0u) << noFolder.err;
   EXPECT_EQ(Lines(noFolder.err), 1);
 }
+
+TEST(Cli, ConvertAppliesTheParametersTheOutputShows) {
+  ScratchDir dir;
+  const std::string png = dir.Write("dot.png", PngFile());
+  const std::string jpg = dir.File("dot.jpg");
+  Result r = Cli(
+      dir, "convert --set JPEG_Quality=50 --set JPEG_ColorSpace=ioJPEG_GRAYLEV " + png + " " + jpg);
+  if (CodecMissing(r)) GTEST_SKIP() << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;
+  if (std::system("command -v identify >/dev/null 2>&1") != 0) GTEST_SKIP() << "no identify";
+  const fs::path out = dir.path() / "identify.txt";
+  ASSERT_EQ(
+      std::system(
+          ("identify -format '%m %w %h %Q %[channels]' " + jpg + " >" + out.string()).c_str()),
+      0);
+  EXPECT_EQ(Slurp(out).substr(0, 13), "JPEG 1 1 50 g");
+}

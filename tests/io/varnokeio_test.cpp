@@ -7,6 +7,7 @@
 #include "bitmap/vkglobals.h"
 #include "bitmap/vkxBitmaps.h"
 #include "io/vkiolimits.h"
+#include "io/vkstreamheader.h"
 #include "layers/varnokeview.h"
 #include "layers/vkxLayers.h"
 #include "platform/vkgraphics.h"
@@ -390,4 +391,29 @@ TEST(VarnokeIO, LayersFileNeedsAViewAndFailsCleanly) {
   if (io.Aborting()) {
     EXPECT_EQ(ReadFileBytes(file), old);
   }
+}
+
+TEST(VarnokeIO, StreamHeadersWrapJpegImagesInStreams) {
+  TVkBitmap source(8, 8, vk24RGB, 0x336699);
+  TVarnokeIO out(&source);
+  out.SetStreamHeaders(true);
+  TMemoryStream m;
+  m.WriteBuffer("pre", 3);
+  out.SaveToStream(m, ftJPEG);
+  if (out.LastError() == "JPEG writing is not available yet") GTEST_SKIP() << out.LastError();
+  ASSERT_FALSE(out.Aborting()) << out.LastError();
+  const int64_t end = m.Position();
+  m.WriteBuffer("post", 4);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.Memory()) + 3, 4), "JFIF");
+  int64_t length = 0;
+  m.SetPosition(3);
+  ASSERT_TRUE(PeekStreamHeader(m, kStreamHeaderJPEG, &length));
+  EXPECT_EQ(3 + 12 + length, end);
+
+  TVarnokeIO in;
+  m.SetPosition(3);
+  ASSERT_TRUE(in.LoadFromStream(m)) << in.LastError();  // detection sees the header
+  EXPECT_EQ(in.Params().FileType, ftJPEG);
+  EXPECT_EQ(in.VkBitmap()->Width(), 8);
+  EXPECT_EQ(m.Position(), end);  // left right after the image
 }
