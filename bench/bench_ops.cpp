@@ -83,7 +83,11 @@ void BM_Resample(benchmark::State& state) {
   state.SetLabel(std::to_string(src.Width()) + "x" + std::to_string(src.Height()) + " -> " +
                  std::to_string(w) + "x" + std::to_string(h));
 }
-BENCHMARK(BM_Resample)->Arg(rfNone)->Arg(rfBilinear)->Arg(rfLanczos3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resample)
+    ->Arg(rfNone)
+    ->Arg(rfBilinear)
+    ->Arg(rfLanczos3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SoftShadow(benchmark::State& state) {
   TVkBitmap base(1024, 1024, vk24RGB, clRed, 0);

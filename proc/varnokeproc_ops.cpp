@@ -74,7 +74,9 @@ void TVarnokeProc::Flip(TFlipDir dir) {
   frame.Finish();
 }
 
-void TVarnokeProc::Fill(TColor FillColor, double Opacity) { Fill(TColor2TRGB(FillColor), Opacity); }
+void TVarnokeProc::Fill(TColor FillColor, double Opacity) {
+  Fill(TColor2TRGB(FillColor), Opacity);
+}
 
 void TVarnokeProc::Fill(const TRGB& FillColor, double Opacity) {
   TProcFrame frame(*this, {}, true, kOpFill, "Fill");
@@ -120,8 +122,8 @@ void TVarnokeProc::ResampleTo(TVkBitmap* Target, int TargetWidth, int TargetHeig
   }
   if (bmp.IsEmpty()) return;
   int w, h;
-  ResampleTargetSize(bmp.Width(), bmp.Height(), TargetWidth, TargetHeight, MaintainAspectRatio,
-                     w, h);
+  ResampleTargetSize(bmp.Width(), bmp.Height(), TargetWidth, TargetHeight, MaintainAspectRatio, w,
+                     h);
   SetProgressTask(kProcTaskResampling);
   ResampleInto(bmp, *Target, w, h, FilterType, [this](int pct) { DoProgress(pct); });
   EndWork();
@@ -131,8 +133,8 @@ void TVarnokeProc::AddSoftShadow(double Radius, int OffsetX, int OffsetY, bool A
                                  TColor ShadowColor, int Intensity, int BGAlphaThreshold) {
   TProcFrame frame(*this, {}, false, kOpOther, "Soft Shadow");
   if (!frame.Started()) return;
-  AddSoftShadowToBitmap(frame.Bitmap(), Radius, OffsetX, OffsetY, AdaptSize, ShadowColor,
-                        Intensity, BGAlphaThreshold, frame.Progress());
+  AddSoftShadowToBitmap(frame.Bitmap(), Radius, OffsetX, OffsetY, AdaptSize, ShadowColor, Intensity,
+                        BGAlphaThreshold, frame.Progress());
   frame.Finish();
 }
 

@@ -39,8 +39,8 @@ void AdoptPicture(TVkBitmap& bmp, TVkBitmap& target) {
   const bool rgbaAlpha = bmp.PixelFormat() == vk32RGB && bmp.AlphaLocation() == iaRGBA;
   // Pixels the bitmap owns can simply change hands; a wrapped framework bitmap or caller's
   // memory must stay wrapped, so those receive a copy.
-  const bool wrapped = bmp.Location() == vkTBitmap || bmp.EncapsulatedFromTBitmap() ||
-                       bmp.EncapsulatedFromMemory();
+  const bool wrapped =
+      bmp.Location() == vkTBitmap || bmp.EncapsulatedFromTBitmap() || bmp.EncapsulatedFromMemory();
   if (!wrapped) {
     const TVkICC profile = bmp.ColorProfile();
     bmp.Swap(target);

@@ -11,7 +11,9 @@
 namespace tessaly {
 namespace {
 
-constexpr TColor ToColor(const TRGB& c) { return RGBToColor(c.r, c.g, c.b); }
+constexpr TColor ToColor(const TRGB& c) {
+  return RGBToColor(c.r, c.g, c.b);
+}
 
 // Canvas surface of one bitmap row, for the formats a framework canvas can draw on.
 bool RowSurfaceFormat(TVkBitmap& bmp, TCanvasSurface& s) {
@@ -32,9 +34,14 @@ bool RowSurfaceFormat(TVkBitmap& bmp, TCanvasSurface& s) {
       s.palette.resize(256);
       for (int i = 0; i < 256; ++i) s.palette[i] = ToColor(bmp.Palette(i));
       return true;
-    case vk24RGB: s.bitCount = 24; return true;
-    case vk32RGB: s.bitCount = 32; return true;
-    default: return false;
+    case vk24RGB:
+      s.bitCount = 24;
+      return true;
+    case vk32RGB:
+      s.bitCount = 32;
+      return true;
+    default:
+      return false;
   }
 }
 

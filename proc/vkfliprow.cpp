@@ -33,13 +33,20 @@ void MirrorFixed(const uint8_t* src, uint8_t* dst, int width) {
 void MirrorRow(const uint8_t* src, uint8_t* dst, int width, int bitsPerPixel) {
   if (width <= 0) return;
   switch (bitsPerPixel) {
-    case 1: return MirrorBits(src, dst, width);
-    case 8: return std::reverse_copy(src, src + width, dst), void();
-    case 16: return MirrorFixed<2>(src, dst, width);
-    case 24: return MirrorFixed<3>(src, dst, width);
-    case 32: return MirrorFixed<4>(src, dst, width);
-    case 48: return MirrorFixed<6>(src, dst, width);
-    default: break;
+    case 1:
+      return MirrorBits(src, dst, width);
+    case 8:
+      return std::reverse_copy(src, src + width, dst), void();
+    case 16:
+      return MirrorFixed<2>(src, dst, width);
+    case 24:
+      return MirrorFixed<3>(src, dst, width);
+    case 32:
+      return MirrorFixed<4>(src, dst, width);
+    case 48:
+      return MirrorFixed<6>(src, dst, width);
+    default:
+      break;
   }
   const int bytes = bitsPerPixel / 8;
   for (int x = 0; x < width; ++x)

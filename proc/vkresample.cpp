@@ -18,16 +18,24 @@ bool IsNearestPixelFilter(TResampleFilter filter) {
 
 TResampleKernel KernelOfFilter(TResampleFilter filter) {
   switch (filter) {
-    case rfHermite: return TResampleKernel::kHermite;
-    case rfBell: return TResampleKernel::kBell;
-    case rfBSpline: return TResampleKernel::kBSpline;
-    case rfLanczos3: return TResampleKernel::kLanczos3;
+    case rfHermite:
+      return TResampleKernel::kHermite;
+    case rfBell:
+      return TResampleKernel::kBell;
+    case rfBSpline:
+      return TResampleKernel::kBSpline;
+    case rfLanczos3:
+      return TResampleKernel::kLanczos3;
     case rfMitchell:
-    case rfWICCubicHQ: return TResampleKernel::kMitchell;
+    case rfWICCubicHQ:
+      return TResampleKernel::kMitchell;
     case rfBicubic:
-    case rfWICCubic: return TResampleKernel::kCatmullRom;
-    case rfWICFant: return TResampleKernel::kBox;
-    default: return TResampleKernel::kTriangle;  // triangle, linear family, projections
+    case rfWICCubic:
+      return TResampleKernel::kCatmullRom;
+    case rfWICFant:
+      return TResampleKernel::kBox;
+    default:
+      return TResampleKernel::kTriangle;  // triangle, linear family, projections
   }
 }
 
@@ -93,7 +101,8 @@ void NearestScale(TVkBitmap& src, TVkBitmap& dst, const TPercentCallback& progre
       std::memset(out, 0, static_cast<size_t>(dst.RowLen()));
       for (int i = 0; i < w; ++i) {
         const int sx = cols[i];
-        if (line[sx >> 3] & (0x80 >> (sx & 7))) out[i >> 3] |= static_cast<uint8_t>(0x80 >> (i & 7));
+        if (line[sx >> 3] & (0x80 >> (sx & 7)))
+          out[i >> 3] |= static_cast<uint8_t>(0x80 >> (i & 7));
       }
     } else {
       const int bpp = bits / 8;
@@ -133,7 +142,8 @@ void ScalePixels(TVkBitmap& src, TVkBitmap& dst, TResampleFilter filter,
                  const TPercentCallback& progress) {
   if (dst.Width() == src.Width() && dst.Height() == src.Height()) {
     const size_t bytes = static_cast<size_t>(std::min(src.RowLen(), dst.RowLen()));
-    for (int y = 0; y < src.Height(); ++y) std::memcpy(dst.GetScanline(y), src.GetScanline(y), bytes);
+    for (int y = 0; y < src.Height(); ++y)
+      std::memcpy(dst.GetScanline(y), src.GetScanline(y), bytes);
     return;
   }
   if (IsNearestPixelFilter(filter) || FilterChannels(src.PixelFormat()) == 0) {

@@ -87,10 +87,14 @@ void HorizontalPassFixed(const float* src, float* dst, int dstW, const TContribu
 void HorizontalPass(const float* src, float* dst, int dstW, int channels,
                     const TContributorTable& t) {
   switch (channels) {
-    case 1: return HorizontalPassFixed<1>(src, dst, dstW, t);
-    case 3: return HorizontalPassFixed<3>(src, dst, dstW, t);
-    case 4: return HorizontalPassFixed<4>(src, dst, dstW, t);
-    default: break;
+    case 1:
+      return HorizontalPassFixed<1>(src, dst, dstW, t);
+    case 3:
+      return HorizontalPassFixed<3>(src, dst, dstW, t);
+    case 4:
+      return HorizontalPassFixed<4>(src, dst, dstW, t);
+    default:
+      break;
   }
   for (int i = 0; i < dstW; ++i) {
     const float* w = &t.weights[static_cast<size_t>(i) * t.stride];
@@ -105,9 +109,9 @@ void HorizontalPass(const float* src, float* dst, int dstW, int channels,
 
 }  // namespace
 
-void ResampleSeparable(int srcW, int srcH, int dstW, int dstH, int channels,
-                       TResampleKernel kernel, const TFloatRowReader& read,
-                       const TFloatRowWriter& write, const TRowProgress& progress) {
+void ResampleSeparable(int srcW, int srcH, int dstW, int dstH, int channels, TResampleKernel kernel,
+                       const TFloatRowReader& read, const TFloatRowWriter& write,
+                       const TRowProgress& progress) {
   const size_t srcRow = static_cast<size_t>(srcW) * channels;
   const size_t dstRow = static_cast<size_t>(dstW) * channels;
   const bool scaleX = dstW != srcW;

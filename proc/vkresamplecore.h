@@ -35,8 +35,8 @@ using TRowProgress = std::function<void(int rowsDone)>;
 
 // Scales a srcW x srcH picture of `channels` interleaved samples per pixel to dstW x dstH with
 // the kernel: a horizontal pass over every source row, then a vertical pass per target row.
-void ResampleSeparable(int srcW, int srcH, int dstW, int dstH, int channels,
-                       TResampleKernel kernel, const TFloatRowReader& read,
-                       const TFloatRowWriter& write, const TRowProgress& progress = {});
+void ResampleSeparable(int srcW, int srcH, int dstW, int dstH, int channels, TResampleKernel kernel,
+                       const TFloatRowReader& read, const TFloatRowWriter& write,
+                       const TRowProgress& progress = {});
 
 }  // namespace tessaly

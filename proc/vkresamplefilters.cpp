@@ -30,14 +30,19 @@ double Cubic(double x, double b, double c) {
 
 double KernelSupport(TResampleKernel kernel) {
   switch (kernel) {
-    case TResampleKernel::kBox: return 0.5;
+    case TResampleKernel::kBox:
+      return 0.5;
     case TResampleKernel::kTriangle:
-    case TResampleKernel::kHermite: return 1.0;
-    case TResampleKernel::kBell: return 1.5;
+    case TResampleKernel::kHermite:
+      return 1.0;
+    case TResampleKernel::kBell:
+      return 1.5;
     case TResampleKernel::kBSpline:
     case TResampleKernel::kMitchell:
-    case TResampleKernel::kCatmullRom: return 2.0;
-    case TResampleKernel::kLanczos3: return 3.0;
+    case TResampleKernel::kCatmullRom:
+      return 2.0;
+    case TResampleKernel::kLanczos3:
+      return 3.0;
   }
   return 1.0;
 }
@@ -45,9 +50,12 @@ double KernelSupport(TResampleKernel kernel) {
 double KernelValue(TResampleKernel kernel, double x) {
   const double t = std::fabs(x);
   switch (kernel) {
-    case TResampleKernel::kBox: return t <= 0.5 ? 1.0 : 0.0;
-    case TResampleKernel::kTriangle: return t < 1.0 ? 1.0 - t : 0.0;
-    case TResampleKernel::kHermite: return t < 1.0 ? (2.0 * t - 3.0) * t * t + 1.0 : 0.0;
+    case TResampleKernel::kBox:
+      return t <= 0.5 ? 1.0 : 0.0;
+    case TResampleKernel::kTriangle:
+      return t < 1.0 ? 1.0 - t : 0.0;
+    case TResampleKernel::kHermite:
+      return t < 1.0 ? (2.0 * t - 3.0) * t * t + 1.0 : 0.0;
     case TResampleKernel::kBell:
       if (t < 0.5) return 0.75 - t * t;
       if (t < 1.5) return 0.5 * (t - 1.5) * (t - 1.5);
@@ -56,9 +64,12 @@ double KernelValue(TResampleKernel kernel, double x) {
       if (t < 1.0) return 0.5 * t * t * t - t * t + 2.0 / 3.0;
       if (t < 2.0) return (2.0 - t) * (2.0 - t) * (2.0 - t) / 6.0;
       return 0.0;
-    case TResampleKernel::kLanczos3: return t < 3.0 ? Sinc(t) * Sinc(t / 3.0) : 0.0;
-    case TResampleKernel::kMitchell: return Cubic(t, 1.0 / 3.0, 1.0 / 3.0);
-    case TResampleKernel::kCatmullRom: return Cubic(t, 0.0, 0.5);
+    case TResampleKernel::kLanczos3:
+      return t < 3.0 ? Sinc(t) * Sinc(t / 3.0) : 0.0;
+    case TResampleKernel::kMitchell:
+      return Cubic(t, 1.0 / 3.0, 1.0 / 3.0);
+    case TResampleKernel::kCatmullRom:
+      return Cubic(t, 0.0, 0.5);
   }
   return 0.0;
 }

@@ -4,8 +4,16 @@
 namespace tessaly {
 
 // The kernels the resampler knows; several filter names of the bitmap share one kernel.
-enum class TResampleKernel { kBox, kTriangle, kHermite, kBell, kBSpline, kLanczos3, kMitchell,
-                             kCatmullRom };
+enum class TResampleKernel {
+  kBox,
+  kTriangle,
+  kHermite,
+  kBell,
+  kBSpline,
+  kLanczos3,
+  kMitchell,
+  kCatmullRom
+};
 
 // Half-width of the kernel's support at scale 1 (a kernel is 0 outside [-support, support]).
 double KernelSupport(TResampleKernel kernel);

@@ -27,13 +27,17 @@ int FilterChannels(TVkPixelFormat format) {
     case vk1g:
     case vk8g:
     case vk16g:
-    case vk32f: return 1;
+    case vk32f:
+      return 1;
     case vk24RGB:
     case vk48RGB:
-    case vkCIELab: return 3;
+    case vkCIELab:
+      return 3;
     case vkCMYK:
-    case vk32RGB: return 4;
-    default: return 0;  // vkNull; vk8p holds palette indexes, which do not blend
+    case vk32RGB:
+      return 4;
+    default:
+      return 0;  // vkNull; vk8p holds palette indexes, which do not blend
   }
 }
 
@@ -57,7 +61,9 @@ void DecodeRow(TVkPixelFormat format, const uint8_t* row, int width, float* out)
         out[i] = w;
       }
       return;
-    case vk32f: std::memcpy(out, row, n * sizeof(float)); return;
+    case vk32f:
+      std::memcpy(out, row, n * sizeof(float));
+      return;
     case vkCIELab:
       for (size_t i = 0; i < n; i += 3) {
         out[i] = row[i];
@@ -65,7 +71,8 @@ void DecodeRow(TVkPixelFormat format, const uint8_t* row, int width, float* out)
         out[i + 2] = static_cast<int8_t>(row[i + 2]);
       }
       return;
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -90,7 +97,9 @@ void EncodeRow(TVkPixelFormat format, const float* in, int width, uint8_t* row) 
         std::memcpy(row + 2 * i, &w, 2);
       }
       return;
-    case vk32f: std::memcpy(row, in, n * sizeof(float)); return;
+    case vk32f:
+      std::memcpy(row, in, n * sizeof(float));
+      return;
     case vkCIELab:
       for (size_t i = 0; i < n; i += 3) {
         row[i] = ToByte(in[i]);
@@ -98,7 +107,8 @@ void EncodeRow(TVkPixelFormat format, const float* in, int width, uint8_t* row) 
         row[i + 2] = static_cast<uint8_t>(ToSignedByte(in[i + 2]));
       }
       return;
-    default: return;
+    default:
+      return;
   }
 }
 

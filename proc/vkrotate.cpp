@@ -53,7 +53,8 @@ void RotateBitmap(TVkBitmap& bmp, double Angle, TVkAntialiasMode AntiAliasMode,
     const TRGB bg = ColorBytes(BackgroundColor);
     const uint8_t bit = (bg.r && bg.g && bg.b) ? 1 : 0;
     picOut = quarter ? RightAngleTurn(pic, Angle) : NearestRotate(pic, Angle, &bit);
-    if (alpha) alphaOut = quarter ? RightAngleTurn(*alpha, Angle) : NearestRotate(*alpha, Angle, zero);
+    if (alpha)
+      alphaOut = quarter ? RightAngleTurn(*alpha, Angle) : NearestRotate(*alpha, Angle, zero);
   } else {
     // Right angles uncover nothing, so they need no background bytes.
     const std::vector<uint8_t> bg = format == vk1g || quarter

@@ -42,7 +42,9 @@ inline int FloorInt(double v) {
   return v < i ? i - 1 : i;
 }
 
-inline int FracWeight(double f) { return static_cast<int>(Trunc((f - Trunc(f)) * 4096.0)); }
+inline int FracWeight(double f) {
+  return static_cast<int>(Trunc((f - Trunc(f)) * 4096.0));
+}
 
 }  // namespace
 
@@ -222,9 +224,12 @@ TRaster ShearRotate(const TRaster& src, double angle, const uint8_t* bg,
 
   TProgressGate gate(progress);
   switch (pic->bytesPerPixel) {
-    case 1: return ShearPasses<1>(*pic, plan, bg, gate);
-    case 3: return ShearPasses<3>(*pic, plan, bg, gate);
-    default: return ShearPasses<0>(*pic, plan, bg, gate);
+    case 1:
+      return ShearPasses<1>(*pic, plan, bg, gate);
+    case 3:
+      return ShearPasses<3>(*pic, plan, bg, gate);
+    default:
+      return ShearPasses<0>(*pic, plan, bg, gate);
   }
 }
 
@@ -271,11 +276,21 @@ TRaster NearestRotate(const TRaster& src, double angle, const uint8_t* bg) {
   const double theta = angle * kDegToRad;
   const double c = std::cos(theta), s = std::sin(theta);
   switch (src.bytesPerPixel) {
-    case 0: NearestRows<-1>(src, dst, c, s); break;
-    case 1: NearestRows<1>(src, dst, c, s); break;
-    case 3: NearestRows<3>(src, dst, c, s); break;
-    case 4: NearestRows<4>(src, dst, c, s); break;
-    default: NearestRows<0>(src, dst, c, s); break;
+    case 0:
+      NearestRows<-1>(src, dst, c, s);
+      break;
+    case 1:
+      NearestRows<1>(src, dst, c, s);
+      break;
+    case 3:
+      NearestRows<3>(src, dst, c, s);
+      break;
+    case 4:
+      NearestRows<4>(src, dst, c, s);
+      break;
+    default:
+      NearestRows<0>(src, dst, c, s);
+      break;
   }
   return dst;
 }
@@ -331,7 +346,8 @@ TRaster InterpolatedRotate(const TRaster& src, double angle, const uint8_t* bg, 
       }
       double acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
       const int tx0 = x0 - back, ty0 = y0 - back;
-      const bool inside = tx0 >= 0 && ty0 >= 0 && tx0 + taps <= src.width && ty0 + taps <= src.height;
+      const bool inside =
+          tx0 >= 0 && ty0 >= 0 && tx0 + taps <= src.width && ty0 + taps <= src.height;
       for (int ty = 0; ty < taps; ++ty) {
         const uint8_t* rowStart = inside ? src.Pixel(tx0, ty0 + ty) : nullptr;
         for (int tx = 0; tx < taps; ++tx) {

@@ -47,9 +47,9 @@ void BlendShapePixel(uint8_t* px, uint8_t& alpha, uint8_t o, uint8_t a, const TS
 
 }  // namespace
 
-void AddSoftShadowToBitmap(TVkBitmap& bmp, double Radius, int OffsetX, int OffsetY,
-                           bool AdaptSize, TColor ShadowColor, int Intensity,
-                           int BGAlphaThreshold, const TPercentCallback& progress) {
+void AddSoftShadowToBitmap(TVkBitmap& bmp, double Radius, int OffsetX, int OffsetY, bool AdaptSize,
+                           TColor ShadowColor, int Intensity, int BGAlphaThreshold,
+                           const TPercentCallback& progress) {
   bmp.AlphaChannel()->SetFull(false);
   if (AdaptSize) {
     const int g = std::max(

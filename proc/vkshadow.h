@@ -12,8 +12,8 @@ namespace tessaly {
 // 3 - 2 * Intensity / 100 (Intensity clamped to 0..100); alpha below BGAlphaThreshold counts as
 // background. AdaptSize first grows the bitmap (centred) so that the shadow fits. Other formats
 // keep their colours and get the blurred, shifted alpha. Progress comes from the blur.
-void AddSoftShadowToBitmap(TVkBitmap& bmp, double Radius, int OffsetX, int OffsetY,
-                           bool AdaptSize, TColor ShadowColor, int Intensity,
-                           int BGAlphaThreshold, const TPercentCallback& progress = {});
+void AddSoftShadowToBitmap(TVkBitmap& bmp, double Radius, int OffsetX, int OffsetY, bool AdaptSize,
+                           TColor ShadowColor, int Intensity, int BGAlphaThreshold,
+                           const TPercentCallback& progress = {});
 
 }  // namespace tessaly

@@ -24,8 +24,8 @@ bool SetTransparentColorsInRect(TVkBitmap& bmp, const TRGB& MinColor, const TRGB
   const bool matchWhite = MinColor.r > 0;
   const int bpp = format == vk24RGB ? 3 : 4;
   auto inBox = [&](const uint8_t* p) {
-    return p[0] >= MinColor.b && p[0] <= MaxColor.b && p[1] >= MinColor.g &&
-           p[1] <= MaxColor.g && p[2] >= MinColor.r && p[2] <= MaxColor.r;
+    return p[0] >= MinColor.b && p[0] <= MaxColor.b && p[1] >= MinColor.g && p[1] <= MaxColor.g &&
+           p[2] >= MinColor.r && p[2] <= MaxColor.r;
   };
   TProgressGate gate(progress);
   for (int y = y1; y < y2; ++y) {

@@ -7,8 +7,8 @@ namespace tessaly {
 namespace {
 
 using testing_ops::kAllFormats;
-using testing_ops::Patterned;
 using testing_ops::PatternAlpha;
+using testing_ops::Patterned;
 using testing_ops::PixelBytes;
 using testing_ops::SamePixels;
 
@@ -45,8 +45,7 @@ TEST_P(FlipAllFormats, MirrorsPixelsAndAlphaAndRoundTrips) {
 std::vector<FlipCase> AllFlipCases() {
   std::vector<FlipCase> cases;
   for (TVkPixelFormat f : kAllFormats)
-    for (int s : {1, 2, 7, 10, 13, 17})
-      cases.push_back({f, s, s == 1 ? 1 : 19 - s});
+    for (int s : {1, 2, 7, 10, 13, 17}) cases.push_back({f, s, s == 1 ? 1 : 19 - s});
   return cases;
 }
 INSTANTIATE_TEST_SUITE_P(Ops, FlipAllFormats, ::testing::ValuesIn(AllFlipCases()),

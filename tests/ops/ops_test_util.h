@@ -10,8 +10,8 @@
 
 namespace tessaly::testing_ops {
 
-inline const TVkPixelFormat kAllFormats[] = {vk1g,    vk8p,  vk8g,    vk16g,    vk24RGB,
-                                             vk32f,   vkCMYK, vk48RGB, vkCIELab, vk32RGB};
+inline const TVkPixelFormat kAllFormats[] = {vk1g,  vk8p,   vk8g,    vk16g,    vk24RGB,
+                                             vk32f, vkCMYK, vk48RGB, vkCIELab, vk32RGB};
 
 // Bytes of a row that hold pixels.
 inline size_t UsedBytes(const TVkBitmap& b) {
@@ -24,7 +24,8 @@ inline std::unique_ptr<TVkBitmap> Patterned(int w, int h, TVkPixelFormat f, int 
   const size_t n = UsedBytes(*b);
   for (int y = 0; y < h; ++y) {
     uint8_t* row = b->GetScanline(y);
-    for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>((i * 31 + y * 17 + seed * 7) ^ (i >> 2));
+    for (size_t i = 0; i < n; ++i)
+      row[i] = static_cast<uint8_t>((i * 31 + y * 17 + seed * 7) ^ (i >> 2));
   }
   return b;
 }
@@ -34,7 +35,8 @@ inline std::vector<uint8_t> PixelBytes(TVkBitmap& b, int x, int y) {
   const uint8_t* row = b.GetScanline(y);
   if (b.BitCount() == 1) return {static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1)};
   const int bpp = b.BitCount() / 8;
-  return std::vector<uint8_t>(row + static_cast<size_t>(x) * bpp, row + static_cast<size_t>(x + 1) * bpp);
+  return std::vector<uint8_t>(row + static_cast<size_t>(x) * bpp,
+                              row + static_cast<size_t>(x + 1) * bpp);
 }
 
 // Same size, format and pixels of every row (the alpha channels compared too when asked); the

@@ -8,8 +8,8 @@ namespace tessaly {
 namespace {
 
 using testing_ops::kAllFormats;
-using testing_ops::Patterned;
 using testing_ops::PatternAlpha;
+using testing_ops::Patterned;
 using testing_ops::PixelBytes;
 using testing_ops::SamePixels;
 
@@ -21,12 +21,12 @@ struct SizeCase {
 
 TEST(Resample, TargetSizeRule) {
   const SizeCase cases[] = {
-      {32, 64, -1, 16, false, 8, 16},   {32, 64, 16, -1, false, 16, 32},
-      {32, 64, 0, 10, false, 32, 10},   {32, 64, 10, 0, false, 10, 64},
-      {32, 64, -5, -7, false, 5, 7},    {32, 64, -1, -1, false, 32, 64},
-      {3, 100, -1, 10, false, 1, 10},   {100, 50, 40, 40, true, 40, 20},
-      {50, 100, 40, 40, true, 20, 40},  {1000, 1, 10, 10, true, 10, 1},
-      {32, 64, -1, 16, true, 8, 16},    {32, 64, 16, 16, false, 16, 16},
+      {32, 64, -1, 16, false, 8, 16},  {32, 64, 16, -1, false, 16, 32},
+      {32, 64, 0, 10, false, 32, 10},  {32, 64, 10, 0, false, 10, 64},
+      {32, 64, -5, -7, false, 5, 7},   {32, 64, -1, -1, false, 32, 64},
+      {3, 100, -1, 10, false, 1, 10},  {100, 50, 40, 40, true, 40, 20},
+      {50, 100, 40, 40, true, 20, 40}, {1000, 1, 10, 10, true, 10, 1},
+      {32, 64, -1, 16, true, 8, 16},   {32, 64, 16, 16, false, 16, 16},
   };
   for (const SizeCase& c : cases) {
     int w, h;
@@ -35,7 +35,6 @@ TEST(Resample, TargetSizeRule) {
     EXPECT_EQ(h, c.eh) << c.w << "x" << c.h << " -> " << c.nw << "," << c.nh;
   }
 }
-
 
 TEST(Resample, EightToSixteenDuplicatesIntoBlocks) {
   auto b = Patterned(8, 8, vk24RGB);
@@ -102,9 +101,10 @@ TEST(Resample, FollowingRatioAndNoChangeCases) {
 // Every kernel is normalised: a flat picture stays flat in every filterable format, growing
 // and shrinking, alpha included.
 TEST(Resample, FiltersKeepFlatPicturesFlat) {
-  const TResampleFilter filters[] = {rfTriangle, rfHermite, rfBell,     rfBSpline,  rfLanczos3,
-                                     rfMitchell, rfLinear,  rfFastLinear, rfBilinear, rfBicubic,
-                                     rfProjectBW, rfWICLinear, rfWICCubic, rfWICFant, rfWICCubicHQ};
+  const TResampleFilter filters[] = {rfTriangle, rfHermite,  rfBell,      rfBSpline,
+                                     rfLanczos3, rfMitchell, rfLinear,    rfFastLinear,
+                                     rfBilinear, rfBicubic,  rfProjectBW, rfWICLinear,
+                                     rfWICCubic, rfWICFant,  rfWICCubicHQ};
   for (TResampleFilter filter : filters) {
     for (TVkPixelFormat f : {vk24RGB, vk8g, vk16g, vk48RGB, vk32RGB, vkCMYK, vk1g}) {
       TVkBitmap b(37, 23, f, f == vk1g ? 1.0 : 0x405060, 255);

@@ -9,12 +9,14 @@ namespace tessaly {
 namespace {
 
 using testing_ops::kAllFormats;
-using testing_ops::Patterned;
 using testing_ops::PatternAlpha;
+using testing_ops::Patterned;
 using testing_ops::PixelBytes;
 using testing_ops::SamePixels;
 
-TRGB Px(TVkBitmap& b, int x, int y) { return b.Pixels_vk24RGB(x, y); }
+TRGB Px(TVkBitmap& b, int x, int y) {
+  return b.Pixels_vk24RGB(x, y);
+}
 
 // A 3 x 2 picture with six different colours, pixel (x, y) = (10x + y, 20 + x, 30 + y).
 std::unique_ptr<TVkBitmap> SixColours() {
@@ -56,7 +58,6 @@ TEST(Rotate, AnglesReducingToZeroLeaveThePicture) {
   }
 }
 
-
 // A turn of 100 equals a quarter turn followed by a turn of 10; -100 likewise clockwise.
 TEST(Rotate, HundredDegreesIsQuarterTurnPlusTen) {
   for (double angle : {100.0, -100.0}) {
@@ -87,7 +88,6 @@ TEST(Rotate, ThirtyDegreesWithClNoneGrowsTransparentCorners) {
   EXPECT_EQ(Px(b, w / 2, h / 2), (TRGB{0, 0, 255}));
   EXPECT_FALSE(a.Full());
 }
-
 
 TEST(Rotate, NearestPixelFortyFiveGivesFourteenSquare) {
   auto b = Patterned(10, 10, vk24RGB);
@@ -187,7 +187,8 @@ TEST_P(RotateAllFormats, OtherAnglesKeepFormatAndAlphaSize) {
 std::vector<TurnCase> AllTurnCases() {
   std::vector<TurnCase> cases;
   for (TVkPixelFormat f : kAllFormats)
-    for (auto [w, h] : {std::pair{1, 1}, {1, 5}, {3, 2}, {7, 11}, {16, 13}}) cases.push_back({f, w, h});
+    for (auto [w, h] : {std::pair{1, 1}, {1, 5}, {3, 2}, {7, 11}, {16, 13}})
+      cases.push_back({f, w, h});
   return cases;
 }
 INSTANTIATE_TEST_SUITE_P(Ops, RotateAllFormats, ::testing::ValuesIn(AllTurnCases()),

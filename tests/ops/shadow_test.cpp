@@ -8,8 +8,8 @@
 namespace tessaly {
 namespace {
 
-using testing_ops::Patterned;
 using testing_ops::PatternAlpha;
+using testing_ops::Patterned;
 
 // A transparent 32 x 32 layer with an opaque red 16 x 16 square at (8, 8)-(23, 23).
 std::unique_ptr<TVkBitmap> SquareLayer(TVkPixelFormat f = vk24RGB) {
@@ -21,8 +21,6 @@ std::unique_ptr<TVkBitmap> SquareLayer(TVkPixelFormat f = vk24RGB) {
     }
   return b;
 }
-
-
 
 TEST(Shadow, CentredSquareGetsBlackShadowBelowRight) {
   auto b = SquareLayer();

@@ -21,10 +21,10 @@ TEST(TransparentColors, WhiteFilledLayerBecomesTransparent) {
 
 TEST(TransparentColors, BoxIsInclusiveAndOthersKeepAlpha) {
   TVkBitmap b(4, 1, vk24RGB, clBlack, 200);
-  b.SetPixels_vk24RGB(0, 0, TRGB{10, 20, 30});  // inside (corner of the box)
-  b.SetPixels_vk24RGB(1, 0, TRGB{15, 25, 35});  // inside
-  b.SetPixels_vk24RGB(2, 0, TRGB{9, 25, 35});   // blue below the box
-  b.SetPixels_vk24RGB(3, 0, TRGB{15, 25, 41});  // red above the box
+  b.SetPixels_vk24RGB(0, 0, TRGB{10, 20, 30});                        // inside (corner of the box)
+  b.SetPixels_vk24RGB(1, 0, TRGB{15, 25, 35});                        // inside
+  b.SetPixels_vk24RGB(2, 0, TRGB{9, 25, 35});                         // blue below the box
+  b.SetPixels_vk24RGB(3, 0, TRGB{15, 25, 41});                        // red above the box
   b.SetTransparentColors(TRGB{10, 20, 30}, TRGB{20, 30, 40}, 0x140);  // low byte 0x40
   EXPECT_EQ(b.Alpha(0, 0), 0x40);
   EXPECT_EQ(b.Alpha(1, 0), 0x40);
@@ -52,7 +52,7 @@ TEST(TransparentColors, OneBitMatchesByRedOfMinColor) {
   TVkBitmap b(10, 1, vk1g, 0, 255);
   b.SetPixels_vk1g(3, 0, true);
   TVkBitmap w(b);
-  b.SetTransparentColors(kBlack, kBlack, 0);  // cleared bits
+  b.SetTransparentColors(kBlack, kBlack, 0);         // cleared bits
   w.SetTransparentColors(TRGB{0, 0, 1}, kWhite, 0);  // set bits
   for (int x = 0; x < 10; ++x) {
     EXPECT_EQ(b.Alpha(x, 0), x == 3 ? 255 : 0) << x;
@@ -64,7 +64,8 @@ TEST(TransparentColors, RegionAndUnsupportedFormat) {
   TVkBitmap b(6, 6, vk24RGB, clWhite, 255);
   ASSERT_TRUE(SetTransparentColorsInRect(b, kWhite, kWhite, 0, 2, 1, 4, 3));
   for (int y = 0; y < 6; ++y)
-    for (int x = 0; x < 6; ++x) EXPECT_EQ(b.Alpha(x, y), (x >= 2 && x < 4 && y >= 1 && y < 3) ? 0 : 255);
+    for (int x = 0; x < 6; ++x)
+      EXPECT_EQ(b.Alpha(x, y), (x >= 2 && x < 4 && y >= 1 && y < 3) ? 0 : 255);
   TVkBitmap g(3, 3, vk8g, 255, 255);
   EXPECT_FALSE(SetTransparentColorsInRect(g, kWhite, kWhite, 0, 0, 0, 3, 3));
   EXPECT_FALSE(g.HasAlphaChannel());
