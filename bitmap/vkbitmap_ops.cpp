@@ -1,5 +1,6 @@
 // TVkBitmap members carried out by the processing operations: flip, resample, rotate, colour
 // keying and the resampled copy of GetAtSize.
+#include <cmath>
 #include <cstdlib>
 
 #include "bitmap/vkxBitmaps.h"
@@ -32,9 +33,9 @@ void TVkBitmap::Resample(int NewWidth, int NewHeight, TResampleFilter FilterType
 
 void TVkBitmap::Resample(double ScaleBy, TResampleFilter FilterType) {
   if (ScaleBy == 0 || IsEmpty()) return;
-  const int w = static_cast<int>(Round(std::abs(ScaleBy) * Width()));
-  const int h = static_cast<int>(Round(std::abs(ScaleBy) * Height()));
-  Resample(w < 1 ? 1 : w, h < 1 ? 1 : h, FilterType, false, false);
+  int w, h;
+  ScaledSize(Width(), Height(), ScaleBy, w, h);
+  Resample(w, h, FilterType, false, false);
 }
 
 void TVkBitmap::Rotate(double Angle, TVkAntialiasMode AntiAliasMode, TColor BackgroundColor) {
@@ -43,7 +44,7 @@ void TVkBitmap::Rotate(double Angle, TVkAntialiasMode AntiAliasMode, TColor Back
 
 void TVkBitmap::RotateEx(double Angle, TVkAntialiasMode AntiAliasMode, TColor BackgroundColor,
                          void* ProgressSender, const TVkProgressEvent& Progress) {
-  if (Angle == 0 || IsEmpty()) return;
+  if (Angle == 0 || !std::isfinite(Angle) || IsEmpty()) return;
   RotateBitmap(*this, Angle, AntiAliasMode, BackgroundColor, [&](int pct) {
     if (Progress) Progress(ProgressSender, pct);
   });

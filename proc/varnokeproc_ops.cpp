@@ -106,9 +106,9 @@ void TVarnokeProc::Resample(double ScaleBy, TResampleFilter FilterType) {
   CheckBitmap();
   TVkBitmap& bmp = *VkBitmap();
   if (bmp.IsEmpty()) return;
-  const int w = static_cast<int>(Round(std::fabs(ScaleBy) * bmp.Width()));
-  const int h = static_cast<int>(Round(std::fabs(ScaleBy) * bmp.Height()));
-  Resample(w < 1 ? 1 : w, h < 1 ? 1 : h, FilterType, false);
+  int w, h;
+  ScaledSize(bmp.Width(), bmp.Height(), ScaleBy, w, h);
+  Resample(w, h, FilterType, false);
 }
 
 void TVarnokeProc::ResampleTo(TVkBitmap* Target, int TargetWidth, int TargetHeight,
@@ -148,7 +148,7 @@ void TVarnokeProc::SetTransparentColors(const TRGB& MinColor, const TRGB& MaxCol
 }
 
 void TVarnokeProc::Rotate(double Angle, TVkAntialiasMode AntiAliasMode, TColor BackgroundColor) {
-  if (Angle == 0) return;
+  if (Angle == 0 || !std::isfinite(Angle)) return;
   TProcFrame frame(*this, {}, false, kOpOther, "Rotate");
   if (!frame.Started()) return;
   RotateBitmap(frame.Bitmap(), Angle, AntiAliasMode, BackgroundColor, frame.Progress());

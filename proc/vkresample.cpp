@@ -1,8 +1,10 @@
 #include "proc/vkresample.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/vkrounding.h"
@@ -47,36 +49,49 @@ void ResampleTargetSize(int W, int H, int NewWidth, int NewHeight, bool Maintain
     return;
   }
   if (NewWidth <= 0 || NewHeight <= 0) MaintainAspectRatio = false;
-  int w;
+  // 64-bit throughout, so that extreme requests cannot overflow; the result is limited to int.
+  auto magnitude = [](int v) { return std::abs(static_cast<int64_t>(v)); };
+  auto limit = [](int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, 1, std::numeric_limits<int>::max()));
+  };
+  int64_t w;
   if (NewWidth == -1) {
-    w = H > 0 ? static_cast<int>(static_cast<int64_t>(W) * std::abs(NewHeight) / H) : 0;
+    w = H > 0 ? static_cast<int64_t>(W) * magnitude(NewHeight) / H : 0;
   } else if (NewWidth == 0) {
     w = W;
   } else {
-    w = std::abs(NewWidth);
+    w = magnitude(NewWidth);
   }
-  w = std::max(w, 1);
-  int h;
+  w = limit(w);
+  int64_t h;
   if (NewHeight == -1) {
-    h = W > 0 ? static_cast<int>(static_cast<int64_t>(H) * w / W) : 0;
+    h = W > 0 ? static_cast<int64_t>(H) * w / W : 0;
   } else if (NewHeight == 0) {
     h = H;
   } else {
-    h = std::abs(NewHeight);
+    h = magnitude(NewHeight);
   }
-  h = std::max(h, 1);
+  h = limit(h);
   if (MaintainAspectRatio && W > 0 && H > 0) {
     // Fit W x H inside w x h keeping its ratio.
-    if (static_cast<int64_t>(w) * H <= static_cast<int64_t>(h) * W) {
-      h = static_cast<int>(Round(static_cast<double>(H) * w / W));
+    if (w * H <= h * W) {
+      h = limit(Round(static_cast<double>(H) * w / W));
     } else {
-      w = static_cast<int>(Round(static_cast<double>(W) * h / H));
+      w = limit(Round(static_cast<double>(W) * h / H));
     }
-    w = std::max(w, 1);
-    h = std::max(h, 1);
   }
-  outW = w;
-  outH = h;
+  outW = static_cast<int>(w);
+  outH = static_cast<int>(h);
+}
+
+void ScaledSize(int W, int H, double ScaleBy, int& outW, int& outH) {
+  auto side = [&](int v) {
+    const double s = std::fabs(ScaleBy) * v;
+    if (!(s < std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    return std::max(static_cast<int>(Round(s)), 1);
+  };
+  outW = side(W);
+  outH = side(H);
 }
 
 namespace {

@@ -23,6 +23,9 @@ TResampleKernel KernelOfFilter(TResampleFilter filter);
 void ResampleTargetSize(int W, int H, int NewWidth, int NewHeight, bool MaintainAspectRatio,
                         int& outW, int& outH);
 
+// Both sides times |ScaleBy|, rounded, limited to 1..INT_MAX (the size of Resample(ScaleBy)).
+void ScaledSize(int W, int H, double ScaleBy, int& outW, int& outH);
+
 // dst := src's picture scaled to w x h (w, h >= 1) in src's format, with the palette of a vk8p
 // picture and, when src has one, its alpha channel scaled alike (Full taken over for the
 // nearest-pixel rule, recomputed otherwise); dst loses an alpha channel src does not have.

@@ -1,6 +1,8 @@
 #include "proc/vkrotate.h"
 
+#include <cmath>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "bitmap/vkbitmap_util.h"
@@ -23,7 +25,7 @@ std::vector<uint8_t> BackgroundBytes(TVkPixelFormat format, TColor color) {
 
 void RotateBitmap(TVkBitmap& bmp, double Angle, TVkAntialiasMode AntiAliasMode,
                   TColor BackgroundColor, const TPercentCallback& progress) {
-  if (Angle == 0 || bmp.IsEmpty()) return;
+  if (Angle == 0 || !std::isfinite(Angle) || bmp.IsEmpty()) return;
   const TVkPixelFormat format = bmp.PixelFormat();
   // Alpha kept in the fourth bytes turns through the channel and goes back at the end.
   const bool rgbaAlpha = format == vk32RGB && bmp.AlphaLocation() == iaRGBA;
@@ -65,7 +67,10 @@ void RotateBitmap(TVkBitmap& bmp, double Angle, TVkAntialiasMode AntiAliasMode,
   }
 
   TVkBitmap target;
-  if (!RasterToBitmap(picOut, target, format)) return;
+  if (!RasterToBitmap(picOut, target, format)) {
+    if (rgbaAlpha) bmp.SetAlphaLocation(iaRGBA);
+    throw std::bad_alloc();  // as the intermediate buffers do; the picture is unchanged
+  }
   if (format == vk8p) bmp.CopyPaletteTo(target);
   if (alpha) {
     TVkBitmap& a = *target.AlphaChannel();

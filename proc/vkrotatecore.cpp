@@ -72,8 +72,13 @@ TRaster HalfTurn(const TRaster& src) {
 }
 
 double ReduceAngleToThousandths(double angle) {
-  const int64_t a = Trunc(angle * 1000.0) % 360000;  // remainder keeps the dividend's sign
-  return static_cast<double>(a) / 1000.0;
+  // The remainder keeps the dividend's sign; fmod of the truncated value is exact, also for
+  // angles whose thousandths do not fit a 64-bit integer.
+  double thousandths = angle * 1000.0;
+  if (std::isinf(thousandths) &&
+      std::isfinite(angle))  // too large for thousandths: whole turns first
+    thousandths = std::fmod(angle, 360.0) * 1000.0;
+  return std::fmod(std::trunc(thousandths), 360000.0) / 1000.0;
 }
 
 bool IsQuarterTurnAngle(double angle) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "bitmap/vkbitmap_util.h"
 #include "platform/vkrounding.h"
@@ -15,10 +16,13 @@ namespace {
 // src shifted by (dx, dy) into a raster of the same size filled with 0, clipped.
 TRaster Shifted(const TRaster& src, int dx, int dy) {
   TRaster out(src.width, src.height, 1);
-  const int x0 = std::max(0, dx), x1 = std::min(src.width, src.width + dx);
-  if (x1 <= x0) return out;
-  for (int y = std::max(0, dy); y < std::min(src.height, src.height + dy); ++y)
-    std::memcpy(out.Row(y) + x0, src.Row(y - dy) + (x0 - dx), x1 - x0);
+  const int64_t x0 = std::max<int64_t>(0, dx),
+                x1 = std::min<int64_t>(src.width, src.width + int64_t{dx});
+  const int64_t y0 = std::max<int64_t>(0, dy),
+                y1 = std::min<int64_t>(src.height, src.height + int64_t{dy});
+  for (int64_t y = y0; y < y1 && x0 < x1; ++y)
+    std::memcpy(out.Row(static_cast<int>(y)) + x0, src.Row(static_cast<int>(y - dy)) + (x0 - dx),
+                static_cast<size_t>(x1 - x0));
   return out;
 }
 
@@ -52,10 +56,14 @@ void AddSoftShadowToBitmap(TVkBitmap& bmp, double Radius, int OffsetX, int Offse
                            const TPercentCallback& progress) {
   bmp.AlphaChannel()->SetFull(false);
   if (AdaptSize) {
-    const int g = std::max(
-        2 * std::max(std::abs(OffsetX), std::abs(OffsetY)) + static_cast<int>(Trunc(5 * Radius)),
-        1);
-    bmp.Resize(bmp.Width() + g, bmp.Height() + g, 0.0, 0, vkhCenter, vkvCenter);
+    const int64_t reach = std::max(std::abs(int64_t{OffsetX}), std::abs(int64_t{OffsetY}));
+    const double blur = std::clamp(5 * Radius, 0.0, 1e9);
+    const int64_t g = std::max<int64_t>(2 * reach + Trunc(blur), 1);
+    if (bmp.Width() + g > std::numeric_limits<int>::max() ||
+        bmp.Height() + g > std::numeric_limits<int>::max())
+      throw EVkException("Invalid size");
+    bmp.Resize(static_cast<int>(bmp.Width() + g), static_cast<int>(bmp.Height() + g), 0.0, 0,
+               vkhCenter, vkvCenter);
   }
   if (bmp.IsEmpty()) return;
   TVkBitmap& alphaBmp = *bmp.AlphaChannel();

@@ -46,6 +46,7 @@ TEST(Rotate, AngleReductionToThousandths) {
   EXPECT_EQ(ReduceAngleToThousandths(0.0004), 0.0);
   EXPECT_EQ(ReduceAngleToThousandths(-370.5), -10.5);
   EXPECT_EQ(ReduceAngleToThousandths(725.25), 5.25);
+  EXPECT_EQ(ReduceAngleToThousandths(360.0 * 0x1p1000), 0.0);  // thousandths beyond range
   const TShearSizes plus = PlanShearRotation(10, 4, 100);
   EXPECT_EQ(plus.quarterTurns, 1);
   EXPECT_DOUBLE_EQ(plus.residual, 10.0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "ops_test_util.h"
 #include "proc/vkresample.h"
 #include "proc/vkresamplecore.h"
@@ -96,6 +98,14 @@ TEST(Resample, FollowingRatioAndNoChangeCases) {
   EXPECT_EQ(b.Height(), 24);
   b.Resample(100, 100, rfNone, false, true);  // shrink only
   EXPECT_EQ(b.Width(), 12);
+  int w, h;
+  ScaledSize(12, 24, 1e300, w, h);
+  EXPECT_EQ(w, INT_MAX);
+  ScaledSize(12, 24, -0.01, w, h);
+  EXPECT_EQ(w, 1);
+  b.Resample(1e12, rfNone);  // far too large: the allocation fails and nothing changes
+  EXPECT_EQ(b.Width(), 12);
+  EXPECT_EQ(b.Height(), 24);
 }
 
 // Every kernel is normalised: a flat picture stays flat in every filterable format, growing

@@ -50,7 +50,8 @@ TEST(Rotate, QuarterTurnsOfThreeByTwoMoveWholePixels) {
 }
 
 TEST(Rotate, AnglesReducingToZeroLeaveThePicture) {
-  for (double angle : {0.0, 360.0, 720.0, -360.0, 0.0004}) {
+  for (double angle :
+       {0.0, 360.0, 720.0, -360.0, 0.0004, double{NAN}, double{INFINITY}, 360.0 * 0x1p60}) {
     auto b = Patterned(7, 5, vk24RGB);
     TVkBitmap orig(*b);
     b->Rotate(angle, vkrFast, clBlack);

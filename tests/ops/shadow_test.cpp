@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <numeric>
+#include <climits>
 
 #include "ops_test_util.h"
 #include "proc/vkshadow.h"
@@ -116,6 +116,15 @@ TEST(Shadow, AdaptSizeGrowsCentred) {
   EXPECT_EQ(b->AlphaChannel()->Pixels_vk8(11, 11), 255);  // old (8, 8) moved by 3
   EXPECT_EQ(b->Pixels_vk24RGB(11, 11), (TRGB{0, 0, 255}));
   EXPECT_EQ(b->AlphaChannel()->Pixels_vk8(10, 10), 0);
+}
+
+TEST(Shadow, ExtremeOffsetsAreClippedOrRefused) {
+  auto b = SquareLayer();
+  AddSoftShadowToBitmap(*b, 1.0, INT_MAX, INT_MIN, false, clBlack, 5, 128);
+  EXPECT_EQ(b->AlphaChannel()->Pixels_vk8(16, 16), 255);
+  EXPECT_EQ(b->AlphaChannel()->Pixels_vk8(30, 30), 0);  // the shadow left the picture
+  EXPECT_THROW(AddSoftShadowToBitmap(*b, 1.0, INT_MIN, 0, true, clBlack, 5, 128), EVkException);
+  EXPECT_EQ(b->Width(), 32);
 }
 
 TEST(Shadow, OneBitPictureTurnsShadowBlack) {
