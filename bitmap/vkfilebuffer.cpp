@@ -69,6 +69,7 @@ std::string TempFileName(const std::string& descriptor) {
   std::uniform_int_distribution<int32_t> dist(0, 2147483646);
   std::string folder = VkGlobalSettings().TempPath();
   if (folder.empty()) folder = SystemTempFolder();
+  if (folder.back() != '/') folder += '/';  // a folder named without its separator
   for (;;) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(dist(rng)));

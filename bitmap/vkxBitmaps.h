@@ -339,6 +339,12 @@ class TVkBitmap : public TVkBaseBitmap {
   // Negative sizes raise "Invalid size". BackgroundValue 0x1FFFFFFF forces FillAlpha 0.
   void Resize(int NewWidth, int NewHeight, double BackgroundValue = 0, int FillAlpha = 255,
               TVkHAlign HorizAlign = vkhLeft, TVkVAlign VertAlign = vkvTop);
+  // An integer background (keeps Resize(w, h, 0, 0, vkhCenter, vkvCenter) unambiguous).
+  void Resize(int NewWidth, int NewHeight, int BackgroundValue, int FillAlpha = 255,
+              TVkHAlign HorizAlign = vkhLeft, TVkVAlign VertAlign = vkvTop) {
+    Resize(NewWidth, NewHeight, static_cast<double>(BackgroundValue), FillAlpha, HorizAlign,
+           VertAlign);
+  }
   void Resize(int AddLeft, int AddTop, int AddRight, int AddBottom, double BackgroundValue,
               int FillAlpha);
   void Crop(int x1, int y1, int x2, int y2, TColor FillColor = clNone);
