@@ -79,8 +79,16 @@ class SourceRows {
   std::vector<uint8_t> fConstAlpha, fZeroAlpha;
 };
 
+// Round to nearest, halves to even, for |v| < 2^51: adding and removing 1.5 * 2^52 leaves the
+// integer that the default rounding mode picks. Much cheaper than nearbyint per channel.
+inline double RoundHalfEven(double v) {
+  constexpr double kMagic = 6755399441055744.0;
+  const double t = v + kMagic;  // not folded away: without fast-math the pair is no identity
+  return t - kMagic;
+}
+
 inline uint8_t ClampRound255(double v) {
-  const int64_t r = Round(v);
+  const double r = RoundHalfEven(v);
   return static_cast<uint8_t>(r < 0 ? 0 : r > 255 ? 255 : r);
 }
 
