@@ -140,19 +140,21 @@ bool TVkBitmap::CheckFormat(TVkPixelFormats AllowedFormats, bool AutoConvert) {
       {vk24RGB, vkCMYK, vk48RGB, vk8g},                       // vkCIELab
       {vk24RGB, vkCMYK, vk48RGB, vk8g},                       // vk32RGB
   };
+  // The answer says whether the image now has an allowed format: a wrapped TBitmap cannot take
+  // every conversion.
   for (TVkPixelFormat f : kPreference[current]) {
     if (AllowedFormats.Contains(f)) {
       SetPixelFormat(f);
-      return true;
+      return AllowedFormats.Contains(PixelFormat());
     }
   }
   for (int f = vk32RGB; f >= vkNull; --f) {
     if (AllowedFormats.Contains(static_cast<TVkPixelFormat>(f))) {
       SetPixelFormat(static_cast<TVkPixelFormat>(f));
-      return true;
+      return AllowedFormats.Contains(PixelFormat());
     }
   }
-  return true;
+  return false;
 }
 
 }  // namespace tessaly
