@@ -114,6 +114,7 @@ bool ReadIfd(Peeker& p, uint64_t offset, bool little, bool big, Ifd* out) {
   if (!p.Value(static_cast<int64_t>(offset), countSize, little, &n) || n > kMaxDetectEntries)
     return false;
   const int64_t first = static_cast<int64_t>(offset) + countSize;
+  if (first + static_cast<int64_t>(n) * entrySize > p.Available()) return false;
   std::vector<uint8_t> raw(n * entrySize);
   if (!p.Read(first, raw.data(), static_cast<int64_t>(raw.size()))) return false;
   auto get = [&](const uint8_t* b, int bytes) {
