@@ -18,6 +18,15 @@ bool RasterToBitmap(const TRaster& r, TVkBitmap& dst, TVkPixelFormat format) {
   return true;
 }
 
+TVkBitmap& AlphaAtPictureSize(TVkBitmap& bmp) {
+  TVkBitmap* a = bmp.AlphaChannel();
+  if (a->Width() != bmp.Width() || a->Height() != bmp.Height() || a->PixelFormat() != vk8g) {
+    bmp.SyncAlphaChannel(false, false);
+    a = bmp.AlphaChannel();
+  }
+  return *a;
+}
+
 namespace {
 
 // The settings AssignEx copies from its source that the bitmap keeps across a new picture.

@@ -18,6 +18,9 @@ TRaster RasterFromBitmap(TVkBitmap& bmp);
 // and alpha channel of dst are not touched. False when the allocation fails.
 bool RasterToBitmap(const TRaster& raster, TVkBitmap& dst, TVkPixelFormat format);
 
+// The alpha channel (created when missing), brought to the picture's size when it differs.
+TVkBitmap& AlphaAtPictureSize(TVkBitmap& bmp);
+
 // bmp takes over target's picture (size, format, pixels, palette, alpha channel) and keeps its
 // own colour profile, display settings and file parameters; a wrapped framework bitmap stays
 // wrapped. target is left in an unspecified state.

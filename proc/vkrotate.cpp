@@ -33,7 +33,7 @@ void RotateBitmap(TVkBitmap& bmp, double Angle, TVkAntialiasMode AntiAliasMode,
 
   std::optional<TRaster> alpha;
   if (bmp.HasAlphaChannel() || BackgroundColor == clNone)
-    alpha = RasterFromBitmap(*bmp.AlphaChannel());
+    alpha = RasterFromBitmap(AlphaAtPictureSize(bmp));
   const TRaster pic = RasterFromBitmap(bmp);
   const uint8_t zero[4] = {0, 0, 0, 0};
   TRaster picOut, alphaOut;

@@ -66,7 +66,7 @@ void AddSoftShadowToBitmap(TVkBitmap& bmp, double Radius, int OffsetX, int Offse
                vkhCenter, vkvCenter);
   }
   if (bmp.IsEmpty()) return;
-  TVkBitmap& alphaBmp = *bmp.AlphaChannel();
+  TVkBitmap& alphaBmp = AlphaAtPictureSize(bmp);
   TRaster orig = RasterFromBitmap(alphaBmp);
   TRaster shade = orig;
   if (BGAlphaThreshold > 0) {

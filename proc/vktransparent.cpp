@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/vkrounding.h"
+#include "proc/vkbitmapraster.h"
 
 namespace tessaly {
 
@@ -19,7 +20,7 @@ bool SetTransparentColorsInRect(TVkBitmap& bmp, const TRGB& MinColor, const TRGB
   // pixels outside the box keep their transparency.
   if (format == vk32RGB && !bmp.HasAlphaChannel() && bmp.AlphaLocation() == iaRGBA)
     bmp.SetAlphaLocation(iaAlphaChannel);
-  TVkBitmap& alpha = *bmp.AlphaChannel();
+  TVkBitmap& alpha = AlphaAtPictureSize(bmp);
   const uint8_t value = static_cast<uint8_t>(Alpha & 0xFF);
   const bool matchWhite = MinColor.r > 0;
   const int bpp = format == vk24RGB ? 3 : 4;

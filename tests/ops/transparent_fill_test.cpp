@@ -2,6 +2,8 @@
 
 #include "ops_test_util.h"
 #include "proc/vkfill.h"
+#include "proc/vkrotate.h"
+#include "proc/vkshadow.h"
 #include "proc/vktransparent.h"
 
 namespace tessaly {
@@ -116,6 +118,20 @@ TEST(Fill, ProgressReachesHundred) {
   EXPECT_EQ(last, 100);
   FillBitmapRect(b, kBlack, 0.5, 0, 0, 4, 9, [&](int p) { last = p; });
   EXPECT_EQ(last, 100);
+}
+
+// An alpha channel left at another size (a caller resized only the picture) is brought to the
+// picture's size before the alpha operations read it.
+TEST(AlphaOperations, MismatchedAlphaIsBroughtToPictureSize) {
+  for (int op = 0; op < 3; ++op) {
+    TVkBitmap b(20, 10, vk24RGB, clWhite, 255);
+    b.AlphaChannel()->Allocate(4, 3, vk8g, 200, 255);
+    if (op == 0) SetTransparentColorsInRect(b, kWhite, kWhite, 0, 0, 0, 20, 10);
+    if (op == 1) AddSoftShadowToBitmap(b, 1.0, 1, 1, false, clBlack, 5, 128);
+    if (op == 2) RotateBitmap(b, 15, vkrFast, clNone);
+    EXPECT_EQ(b.AlphaChannel()->Width(), b.Width()) << op;
+    EXPECT_EQ(b.AlphaChannel()->Height(), b.Height()) << op;
+  }
 }
 
 }  // namespace
