@@ -3,6 +3,7 @@
 
 #include "io/exif_params.h"
 #include "io/jpeg_private.h"
+#include "io/vkiptc.h"
 #include "io/vknativejpeg.h"
 
 namespace tessaly {
@@ -74,6 +75,22 @@ bool JpegMarkerIsXmp(const TIOMarker& m) {
 
 void JpegPrepareMarkersForSave(TIOParams& Params) {
   auto& list = Params.JPEG_MarkerList;
+  if (Params.IPTC_UserChanged || (!Params.IPTC_Info.empty() && list.empty())) {
+    auto old = std::find_if(list.begin(), list.end(),
+                            [](const TIOMarker& m) { return m.Type == kJpegMarkerAPP13; });
+    std::vector<uint8_t> block =
+        EncodeIptcApp13(Params.IPTC_Info, old != list.end() ? old->Data : std::vector<uint8_t>{});
+    if (block.size() > kJpegMaxMarkerData) {
+      // Too large for one marker: the records read from the file stay as they were.
+    } else if (old != list.end()) {
+      if (block.empty())
+        list.erase(old);
+      else
+        old->Data = std::move(block);
+    } else if (!block.empty()) {
+      list.push_back(TIOMarker{kJpegMarkerAPP13, std::move(block)});
+    }
+  }
   if (Params.EXIF_HasEXIFData) {
     auto old = std::find_if(list.begin(), list.end(), JpegMarkerIsExif);
     std::vector<uint8_t> original;

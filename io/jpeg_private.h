@@ -33,7 +33,8 @@ std::vector<std::vector<uint8_t>> JpegSplitIccProfile(const std::vector<uint8_t>
 bool JpegMarkerIsExif(const TIOMarker& m);
 bool JpegMarkerIsXmp(const TIOMarker& m);
 
-// Prepares Params.JPEG_MarkerList for writing: the EXIF fields become the first EXIF APP1
+// Prepares Params.JPEG_MarkerList for writing: an IPTC list the program changed (or one given
+// without any markers) becomes the first APP13 marker, the EXIF fields become the first EXIF APP1
 // marker (the block read from the file is kept byte for byte when they are unchanged) and the
 // XMP text the XMP APP1 marker.
 void JpegPrepareMarkersForSave(TIOParams& Params);

@@ -11,7 +11,9 @@
 #include "io/jpeg_private.h"
 #include "io/jpegfilt.h"
 #include "io/vkiolimits.h"
+#include "io/vkiptc.h"
 #include "io/vknativejpeg.h"
+#include "io/vkorientation.h"
 #include "platform/vkrounding.h"
 
 namespace tessaly {
@@ -83,6 +85,10 @@ void ReadMetaData(TIOParams& Params) {
     Params.DpiX = static_cast<int>(Trunc(Params.EXIF_XResolution * f));
     Params.DpiY = static_cast<int>(Trunc(Params.EXIF_YResolution * f));
   }
+  for (const auto& m : list)
+    if (m.Type == kJpegMarkerAPP13 &&
+        ParseIptcApp13(m.Data.data(), m.Data.size(), Params.IPTC_Info))
+      break;
   auto xmp = std::find_if(list.begin(), list.end(), JpegMarkerIsXmp);
   if (xmp != list.end())
     Params.XMP_Info.assign(xmp->Data.begin() + kJpegXmpHeaderSize, xmp->Data.end());
@@ -234,6 +240,12 @@ int JPEGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool N
       // file is damaged.
       Progress.Fail("JPEG: the file ends before the image data does");
       return rowsRead;
+    }
+    if (Params.JPEG_EnableAdjustOrientation && wanted == h &&
+        ApplyExifOrientation(Bitmap, Params.EXIF_Orientation)) {
+      Params.EXIF_Orientation = 1;
+      Params.Width = Bitmap.Width();
+      Params.Height = Bitmap.Height();
     }
     if (!Params.InputICCProfile.empty())
       Bitmap.ColorProfile().LoadFromBuffer(Params.InputICCProfile.data(),

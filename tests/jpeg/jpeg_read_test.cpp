@@ -201,6 +201,35 @@ TEST(JpegRead, PixelsMatchDjpeg) {
     }
 }
 
+TEST(JpegRead, CorpusImagesMatchDjpeg) {
+  const std::string dir = std::string(TESSALY_CORPUS_DIR) + "/libjpeg-turbo/testimages/";
+  if (ReadFile(dir + "testorig.jpg").empty()) GTEST_SKIP() << "libjpeg-turbo corpus not found";
+  if (!HaveTool("djpeg")) GTEST_SKIP() << "djpeg not installed";
+  for (const char* name : {"testorig.jpg", "testimgint.jpg", "testimgari.jpg"}) {
+    SCOPED_TRACE(name);
+    const std::string ppm = TempPath("corpus.ppm");
+    ASSERT_EQ(RunCommand("djpeg -dct int -pnm " + dir + name + " > " + ppm), 0);
+    const auto ref = ReadFile(ppm);
+    TVkBitmap bmp;
+    TIOParams p;
+    ASSERT_TRUE(ReadJpeg(ReadFile(dir + name), bmp, p));
+    const size_t body = ref.size() - size_t(bmp.Width()) * size_t(bmp.Height()) * 3;
+    int mismatches = 0;
+    for (int y = 0; y < bmp.Height(); ++y)
+      for (int x = 0; x < bmp.Width(); ++x) {
+        const uint8_t* r = &ref[body + (size_t(y) * size_t(bmp.Width()) + size_t(x)) * 3];
+        if (!(bmp.Pixels(x, y) == TRGB{r[2], r[1], r[0]})) ++mismatches;
+      }
+    EXPECT_EQ(mismatches, 0);
+  }
+  // 12-bit samples are not supported by this libjpeg build: a clean failure.
+  TVkBitmap bmp;
+  TIOParams p;
+  std::string error;
+  EXPECT_FALSE(ReadJpeg(ReadFile(dir + "monkey12.jpg"), bmp, p, &error));
+  EXPECT_FALSE(error.empty());
+}
+
 TEST(JpegRead, DamagedFilesAbort) {
   TJpegSpec s;
   s.width = 64, s.height = 64;

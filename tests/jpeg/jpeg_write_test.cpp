@@ -4,6 +4,7 @@
 
 #include "io/jpeg_private.h"
 #include "io/jpegfilt.h"
+#include "io/vkiptc.h"
 #include "jpeg/jpeg_fixture.h"
 
 namespace tessaly::codectest {
@@ -238,6 +239,85 @@ TEST(JpegWrite, PeerToolsAgree) {
     EXPECT_GT(px2.r, 180);
     EXPECT_LT(px2.g, 80);
     EXPECT_LT(px2.b, 80);
+  }
+}
+
+TEST(JpegWrite, IptcRecordsReadEditedAndWritten) {
+  // An APP13 block with a thumbnail resource (kept) and the IPTC resource.
+  std::vector<uint8_t> app13(kPhotoshopIdentifier, kPhotoshopIdentifier + 14);
+  auto resource = [&](uint16_t id, const std::vector<uint8_t>& data) {
+    app13.insert(app13.end(), {'8', 'B', 'I', 'M', uint8_t(id >> 8), uint8_t(id), 0, 0, 0, 0,
+                               uint8_t(data.size() >> 8), uint8_t(data.size())});
+    app13.insert(app13.end(), data.begin(), data.end());
+    if (data.size() & 1) app13.push_back(0);
+  };
+  resource(0x0409, {1, 2, 3});
+  resource(0x0404, {0x1C, 2, 5, 0, 5, 'T', 'i', 't', 'l', 'e', 0x1C, 2, 120, 0, 2, 'O', 'K'});
+  TJpegSpec s;
+  s.markers = {{0xED, app13}};
+  TVkBitmap bmp;
+  TIOParams p;
+  ASSERT_TRUE(ReadJpeg(MakeJpeg(s), bmp, p));
+  ASSERT_EQ(p.IPTC_Info.size(), 2u);
+  EXPECT_EQ(p.IPTC_Info[0], (TIPTCItem{2, 5, "Title"}));
+  EXPECT_EQ(p.IPTC_Info[1], (TIPTCItem{2, 120, "OK"}));
+  std::vector<uint8_t> saved;
+  ASSERT_TRUE(WriteJpeg(bmp, p, saved));  // unchanged: the marker goes back byte for byte
+  auto markers = ListMarkers(saved);
+  EXPECT_EQ(std::count(markers.begin(), markers.end(), std::make_pair(0xED, app13)), 1);
+
+  p.IPTC_Info[0].Data = "New title";
+  p.IPTC_UserChanged = true;
+  ASSERT_TRUE(WriteJpeg(bmp, p, saved));
+  TVkBitmap back;
+  TIOParams q;
+  ASSERT_TRUE(ReadJpeg(saved, back, q));
+  ASSERT_EQ(q.IPTC_Info.size(), 2u);
+  EXPECT_EQ(q.IPTC_Info[0].Data, "New title");
+  const auto& block = q.JPEG_MarkerList;
+  auto app = std::find_if(block.begin(), block.end(), [](auto& m) { return m.Type == 0xED; });
+  ASSERT_NE(app, block.end());
+  const std::vector<uint8_t> thumb = {'8', 'B', 'I', 'M', 4, 9};
+  EXPECT_NE(std::search(app->Data.begin(), app->Data.end(), thumb.begin(), thumb.end()),
+            app->Data.end());
+  // Hostile lengths do not read past the block.
+  std::vector<TIPTCItem> items;
+  for (size_t n = 0; n < app13.size(); ++n) ParseIptcApp13(app13.data(), n, items);
+}
+
+TEST(JpegRead, OrientationAppliedOnRequest) {
+  // Four 16 x 16 blocks (red, green / blue, white) stored with orientation 6.
+  TJpegSpec s;
+  s.width = 32, s.height = 32, s.quality = 100;
+  const uint8_t colors[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const uint8_t* c = colors[(y / 16) * 2 + x / 16];
+      s.pixels.insert(s.pixels.end(), c, c + 3);
+    }
+  s.markers = {{0xE1, MakeExifBody(72, 72, 2, 6)}};
+  const auto jpeg = MakeJpeg(s);
+  TVkBitmap plain;
+  TIOParams p;
+  ASSERT_TRUE(ReadJpeg(jpeg, plain, p));
+  EXPECT_EQ(p.EXIF_Orientation, 6);
+  TVkBitmap upright;
+  TIOParams q;
+  q.JPEG_EnableAdjustOrientation = true;
+  ASSERT_TRUE(ReadJpeg(jpeg, upright, q));
+  EXPECT_EQ(q.EXIF_Orientation, 1);
+  // Turned 90 degrees clockwise: blue top left, red top right, white bottom left.
+  ExpectNear(upright.Pixels(8, 8), TRGB{255, 0, 0}, 8);
+  ExpectNear(upright.Pixels(24, 8), TRGB{0, 0, 255}, 8);
+  ExpectNear(upright.Pixels(8, 24), TRGB{255, 255, 255}, 8);
+  ExpectNear(upright.Pixels(24, 24), TRGB{0, 255, 0}, 8);
+  if (HaveTool("/usr/bin/convert")) {
+    const std::string in = TempPath("orient.jpg"), out = TempPath("orient.ppm");
+    WriteFile(in, jpeg);
+    ASSERT_EQ(RunCommand("/usr/bin/convert " + in + " -auto-orient " + out), 0);
+    const auto ppm = ReadFile(out);
+    const uint8_t* tr = &ppm[ppm.size() - 32 * 32 * 3 + (8 * 32 + 24) * 3];
+    ExpectNear(upright.Pixels(24, 8), TRGB{tr[2], tr[1], tr[0]}, 8);
   }
 }
 
