@@ -134,9 +134,15 @@ void TVkBitmap::AssignImage(const TVkBaseBitmap& SourceRef) {
     TAccessScope src(Source, {vkdRead});
     TAccessScope dst(*this, {vkdWrite});
     const int64_t n = std::min(fRowLen, Source.RowLen());
+    const bool narrowGray = fPixelFormat == vk8g && Source.PixelFormat() == vk16g;
     for (int r = 0; r < fHeight; ++r) {
       const uint8_t* s = Source.GetScanline(r);
-      std::memcpy(GetScanline(r), s, static_cast<size_t>(n));
+      uint8_t* d = GetScanline(r);
+      if (narrowGray) {
+        for (int x = 0; x < fWidth; ++x) d[x] = s[2 * x + 1];  // high byte of each word
+      } else {
+        std::memcpy(d, s, static_cast<size_t>(n));
+      }
     }
     ReleaseWorkingMap();
     if (vkSource) vkSource->ReleaseWorkingMap();

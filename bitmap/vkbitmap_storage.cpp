@@ -462,9 +462,16 @@ void TVkBitmap::CopyRowsFrom(TVkBitmap& Source, int rows) {
   Source.fAccess = {vkdRead};
   fAccess = {vkdWrite};
   const int64_t n = std::min(fRowLen, Source.fRowLen);
+  // A TBitmap holds vk16g as vk8g: such rows take the high byte of each word.
+  const bool narrowGray = fPixelFormat == vk8g && Source.fPixelFormat == vk16g;
   for (int r = 0; r < rows; ++r) {
     const uint8_t* s = Source.GetScanline(r);
-    std::memcpy(GetScanline(r), s, static_cast<size_t>(n));
+    uint8_t* d = GetScanline(r);
+    if (narrowGray) {
+      for (int x = 0; x < std::min(fWidth, Source.fWidth); ++x) d[x] = s[2 * x + 1];
+    } else {
+      std::memcpy(d, s, static_cast<size_t>(n));
+    }
   }
   ReleaseWorkingMap();
   Source.ReleaseWorkingMap();

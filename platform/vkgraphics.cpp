@@ -191,7 +191,7 @@ void TBitmap::SetSize(int w, int h) {
   fWidth = w;
   fHeight = h;
   fBits.assign(static_cast<size_t>(RowLen() * h), 0);
-  if (old.fBits.empty()) return;
+  if (old.fBits.empty() || fBits.empty()) return;
   const int64_t n = std::min(RowLen(), old.RowLen());
   for (int r = 0; r < std::min(h, old.fHeight); ++r) std::memcpy(ScanLine(r), old.ScanLine(r), n);
 }

@@ -179,3 +179,41 @@ TEST(FileStorage, FileBufferCopiesAndMemoryStreams) {
   EXPECT_EQ(b.Map({vkdRead}, 4, 0), nullptr);
   EXPECT_FALSE(std::filesystem::exists(name));
 }
+
+TEST(TBitmapStorage, SixteenBitGrayBecomesEightBitWithTheHighBytes) {
+  TVkBitmap g16(3, 2, vk16g, 0x1234);
+  for (int route = 0; route < 3; ++route) {
+    TVkBitmap dst;
+    dst.SetLocation(vkTBitmap);
+    if (route == 0) dst.AssignEx(g16);
+    if (route == 1) dst.AssignImage(g16);
+    if (route == 2) {
+      dst.AssignEx(g16);
+      dst.SetLocation(vkMemory);
+      dst.SetPixelFormat(vk16g);
+      dst.Fill(0x5678);
+      dst.SetLocation(vkTBitmap);
+    }
+    EXPECT_EQ(dst.Location(), vkTBitmap) << route;
+    EXPECT_EQ(dst.PixelFormat(), vk8g) << route;
+    EXPECT_EQ(dst.Pixels_vk8(2, 1), route == 2 ? 0x56 : 0x12) << route;
+  }
+}
+
+TEST(TBitmapStorage, ExternallyChangedTBitmapIsReadBack) {
+  TVkBitmap b;
+  b.SetLocation(vkTBitmap);
+  ASSERT_TRUE(b.Allocate(4, 3, vk24RGB, static_cast<double>(clRed)));
+  TBitmap* wrapped = b.WrappedTBitmap();
+  ASSERT_NE(wrapped, nullptr);
+  wrapped->SetPixelFormat(pf4bit);  // a format without a pixel format of its own
+  wrapped->SetSize(6, 3);
+  EXPECT_EQ(b.Width(), 6);
+  EXPECT_EQ(b.PixelFormat(), vk24RGB);
+  EXPECT_EQ(wrapped->PixelFormat(), pf24bit);
+  EXPECT_EQ(b.RowLen(), wrapped->RowLen());
+  EXPECT_EQ(b.Pixels(0, 0), (TRGB{0, 0, 255}));
+  wrapped->SetPixelFormat(pf32bit);
+  EXPECT_EQ(b.PixelFormat(), vk32RGB);
+  EXPECT_EQ(b.Pixels(3, 2), (TRGB{0, 0, 255}));
+}
