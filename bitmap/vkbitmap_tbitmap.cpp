@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bitmap/vkxBitmaps.h"
@@ -127,6 +128,7 @@ void TVkBitmap::CopyToTBitmap(TBitmap& Dest, bool AlphaToRGBA) {
   if (f == vkCMYK) throw EVkException("CMYK to TBitmap not supported");
   if (f == vk48RGB) throw EVkException("RGB48 to TBitmap not supported");
   if (f == vkCIELab) throw EVkException("CIELab to TBitmap not supported");
+  if (fLocation == vkTBitmap && &Dest == fBitmap) return;  // the rows are already there
   if (AlphaToRGBA && f == vk24RGB && HasAlphaChannel()) SynchronizeRGBA(false, true);
 
   const int w = Width(), h = Height();
@@ -410,6 +412,12 @@ TBitmap* TVkBitmap::VclBitmap() {
   }
   SetLocation(vkTBitmap);
   if (!fBitmap) {
+    // The pixels could not move into a framework bitmap (vk32f, vkCMYK, vk48RGB, vkCIELab stay
+    // where they are): there is nothing a canvas could draw on.
+    if (!IsEmpty()) {
+      throw EVkException(std::string("No canvas for a ") + PixelFormatName(fPixelFormat) +
+                         " image");
+    }
     // An empty image still gets a (0 x 0, 24-bit) framework bitmap to draw on.
     fLocation = vkTBitmap;
     fOwnedBitmap = std::make_unique<TBitmap>();

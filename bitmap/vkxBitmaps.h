@@ -372,7 +372,8 @@ class TVkBitmap : public TVkBaseBitmap {
   // Empty set: every format allowed. AutoConvert converts to the preferred allowed format.
   bool CheckFormat(TVkPixelFormats AllowedFormats, bool AutoConvert = true);
 
-  // The raw bitmap record.
+  // The raw bitmap record. A buffer must hold a whole record; a stream may end inside one (what
+  // is missing counts as 0), but a header claiming far more than the stream holds is refused.
   int64_t CalcRawSize();
   int64_t SaveRawToBufferOrStream(void* Buffer, TStream* Stream, bool StreamHasSize);
   bool LoadRawFromBufferOrStream(const void* Buffer, TStream* Stream);

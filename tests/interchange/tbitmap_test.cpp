@@ -387,6 +387,19 @@ TEST(Canvas, DrawsOnTheImageRightSideUpForEitherOrigin) {
   TVkBitmap empty;
   EXPECT_NE(empty.Canvas(), nullptr);
   EXPECT_EQ(empty.PixelFormat(), vk24RGB);
+
+  // Formats that cannot live in a framework bitmap have no canvas and keep their pixels.
+  TVkBitmap floats(2, 2, vk32f, 0.25);
+  EXPECT_THROW(floats.Canvas(), EVkException);
+  EXPECT_EQ(floats.Location(), vkMemory);
+  EXPECT_EQ(floats.Pixels_vk32f(1, 1), 0.25f);
+
+  // Copying a wrapped image into its own TBitmap leaves it alone.
+  TVkBitmap gray(3, 1, vk8g, 33.0);
+  TBitmap* own = gray.VclBitmap();
+  gray.CopyToTBitmap(*own);
+  EXPECT_EQ(own->Width(), 3);
+  EXPECT_EQ(gray.Pixels_vk8(2, 0), 33);
 }
 
 }  // namespace
