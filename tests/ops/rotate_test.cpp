@@ -126,6 +126,37 @@ TEST(Rotate, InterpolatingModesAntialiasTheEdge) {
   }
 }
 
+// Centre of the red pixels.
+std::pair<double, double> RedCentroid(TVkBitmap& b) {
+  double sx = 0, sy = 0, n = 0;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      const TRGB p = b.Pixels_vk24RGB(x, y);
+      if (p.r > 200 && p.g < 60 && p.b < 60) sx += x, sy += y, ++n;
+    }
+  return {sx / n, sy / n};
+}
+
+// Every mode turns the same way by the same amount: a red block near the top-right corner of a
+// 40 x 30 picture ends where the exact rotation of its centre puts it (counter-clockwise).
+TEST(Rotate, AllModesTurnCounterClockwiseAlike) {
+  for (double angle : {30.0, -40.0, 120.0}) {
+    for (TVkAntialiasMode mode : {vkrNone, vkrFast, vkrBilinear, vkrBicubic}) {
+      TVkBitmap b(40, 30, vk24RGB, clWhite, 255);
+      for (int y = 3; y < 8; ++y)
+        for (int x = 30; x < 35; ++x) b.SetPixels_vk24RGB(x, y, TRGB{0, 0, 255});
+      b.Rotate(angle, mode, clWhite);
+      const auto [cx, cy] = RedCentroid(b);
+      // Block centre (32, 5) relative to the picture centre, turned on screen (y down).
+      const double t = angle * M_PI / 180, dx = 32 - 19.5, dy = 5 - 14.5;
+      const double ex = (b.Width() - 1) / 2.0 + dx * std::cos(t) + dy * std::sin(t);
+      const double ey = (b.Height() - 1) / 2.0 - dx * std::sin(t) + dy * std::cos(t);
+      EXPECT_NEAR(cx, ex, 1.5) << angle << " mode " << int(mode);
+      EXPECT_NEAR(cy, ey, 1.5) << angle << " mode " << int(mode);
+    }
+  }
+}
+
 TEST(Rotate, OneBitPicture) {
   auto b = Patterned(13, 6, vk1g);
   TVkBitmap orig(*b);
