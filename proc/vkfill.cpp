@@ -74,7 +74,9 @@ void BlendRows(TVkBitmap& bmp, const TRGB& color, int alpha, int x1, int y1, int
 void SetRows(TVkBitmap& bmp, const TRGB& color, int x1, int y1, int x2, int y2,
              const auto& rowDone) {
   const TVkPixelFormat format = bmp.PixelFormat();
-  if (format != vk1g && format != vk8g && format != vk24RGB) {
+  // A vk32RGB picture whose alpha lives in the fourth bytes keeps them: the fill leaves alpha.
+  const bool rgbaAlpha = format == vk32RGB && bmp.AlphaLocation() == iaRGBA;
+  if (format != vk1g && format != vk8g && format != vk24RGB && !rgbaAlpha) {
     bmp.FillRect(x1, y1, x2 - 1, y2 - 1, static_cast<double>(ToColor(color)));
     rowDone(y2 - 1);
     return;
@@ -89,7 +91,7 @@ void SetRows(TVkBitmap& bmp, const TRGB& color, int x1, int y1, int x2, int y2,
       } else if (format == vk8g) {
         row[x] = gray;
       } else {
-        std::memcpy(row + 3 * static_cast<size_t>(x), &color, 3);
+        std::memcpy(row + static_cast<size_t>(rgbaAlpha ? 4 : 3) * x, &color, 3);
       }
     }
     rowDone(y);

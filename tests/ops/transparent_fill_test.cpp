@@ -84,6 +84,15 @@ TEST(Fill, OpaqueWhiteKeepsTransparentAlpha) {
     }
 }
 
+TEST(Fill, OpaqueFillKeepsAlphaInFourthBytes) {
+  TVkBitmap b(3, 2, vk32RGB, clBlack, 255);
+  b.SetAlphaLocation(iaRGBA);
+  b.PPixels_vk32RGB(1, 1)->a = 40;
+  FillBitmapRect(b, kWhite, 1.0, 0, 0, 3, 2);
+  EXPECT_EQ(b.Pixels_vk32RGB(1, 1), 0x28FFFFFFu);
+  EXPECT_EQ(b.Pixels_vk32RGB(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST(Fill, HalfBlackOverWhiteGives127) {
   for (TVkPixelFormat f : {vk24RGB, vk32RGB, vk8g, vk48RGB}) {
     TVkBitmap b(5, 3, f, clWhite, 255);
