@@ -124,6 +124,7 @@ void TVarnokeIO::StartWork(TVkTask task) {
 }
 
 void TVarnokeIO::FinishWork() {
+  if (fView != nullptr && fView->OnFinishWork) fView->OnFinishWork(fView);
   if (OnProgress) OnProgress(this, 100);
   if (OnFinishWork) OnFinishWork(this);
   fProgressTask = vktUnknown;

@@ -360,6 +360,8 @@ TEST_F(PluginFormats, ViewBindingFollowsTheCurrentLayer) {
   TVarnokeIO io;
   {
     TVarnokeView view;
+    int viewFinished = 0;
+    view.OnFinishWork = [&](void*) { ++viewFinished; };
     io.SetAttachedVarnokeView(&view);
     EXPECT_EQ(io.VkBitmap(), view.VkBitmap());
     io.SetAttachedVkBitmap(nullptr);  // attaching nothing keeps the view
@@ -371,6 +373,7 @@ TEST_F(PluginFormats, ViewBindingFollowsTheCurrentLayer) {
     ASSERT_TRUE(io.LoadFromFile(dir.File("a.tpx"), true)) << io.LastError();
     EXPECT_EQ(view.VkBitmap()->Width(), 2);
     EXPECT_EQ(view.Layer(0)->Bitmap()->Width(), 1);  // the background is untouched
+    EXPECT_EQ(viewFinished, 1);  // the view hears when the work ends
   }
   // The view is gone: the component works on a bitmap of its own again.
   ASSERT_NE(io.VkBitmap(), nullptr);
