@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "io/vkdetect.h"
 #include "io/vkformats.h"
 #include "platform/vkstreams.h"
@@ -292,4 +294,42 @@ TEST(HeaderTests, JpegStartMarkerSearchAnswersAbsolutePosition) {
   s.SetPosition(10);
   EXPECT_EQ(FindJPEGStartMarker(s), 40);
   EXPECT_EQ(s.Position(), 10);
+}
+
+// Truncated and mutated headers: detection answers something, never reads outside the stream,
+// and always puts the position back.
+TEST(DetectStreamFormat, SurvivesTruncatedAndMutatedHeaders) {
+  Bytes bigTiff = TiffFile(kTiffSize);
+  bigTiff[2] = 43;
+  const std::vector<Bytes> seeds = {BmpFile(),
+                                    PngFile(),
+                                    JpegStart(),
+                                    IconFile(1, 3),
+                                    IconFile(2, 1),
+                                    TiffFile(kTiffSize),
+                                    TiffFile(kTiffSize, true),
+                                    bigTiff,
+                                    Dcx(12),
+                                    Psd(3),
+                                    Wmf(true),
+                                    Layers(1),
+                                    Targa(),
+                                    Pcx0A(5, 200)};
+  std::mt19937 random(12345);
+  for (const Bytes& seed : seeds) {
+    for (size_t n = 0; n <= seed.size(); ++n) {
+      Bytes cut(seed.begin(), seed.begin() + static_cast<long>(n));
+      TBufferStream s(cut.data(), static_cast<int64_t>(cut.size()));
+      DetectStreamFormat(s);
+      EXPECT_EQ(s.Position(), 0);
+    }
+    for (int round = 0; round < 300; ++round) {
+      Bytes mutated = seed;
+      for (int k = 0; k < 4; ++k)
+        mutated[random() % mutated.size()] = static_cast<uint8_t>(random());
+      TBufferStream s(mutated.data(), static_cast<int64_t>(mutated.size()));
+      DetectStreamFormat(s);
+      EXPECT_EQ(s.Position(), 0);
+    }
+  }
 }
