@@ -202,6 +202,10 @@ int JPEGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool N
     Params.Width = w;
     Params.Height = h;
     const int comps = jpeg.Decomp_GetOutputComponents();
+    if (comps != 1 && comps != 3 && comps != 4) {
+      Progress.Fail("JPEG: " + std::to_string(comps) + " colour components are not supported");
+      return 0;
+    }
     const TVkJpegColorSpace out = jpeg.Decomp_GetOutColorSpace();
     TVkPixelFormat format = vk24RGB;
     if (NativePixelFormat && out == vkjcsGrayscale) format = vk8g;

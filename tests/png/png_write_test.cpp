@@ -26,6 +26,14 @@ TVkBitmap Pattern(int w, int h) {
   return bmp;
 }
 
+TVkBitmap Flat24(int w, int h, TRGB c) {
+  TVkBitmap bmp;
+  bmp.Allocate(w, h, vk24RGB);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) bmp.SetPixels(x, y, c);
+  return bmp;
+}
+
 TEST(PngWrite, RgbaRoundTripAndOpaqueAlphaWritesRgb) {
   TVkBitmap bmp = Pattern(5, 4);
   for (int y = 0; y < 4; ++y)
@@ -140,6 +148,27 @@ TEST(PngWrite, GrayImagesBecomeGrayPng) {
   for (int x = 0; x < 4; ++x) EXPECT_EQ(back.Pixels(x, 0), bmp.Pixels(x, 0));
 }
 
+TEST(PngWrite, SixteenBitGrayKeepsEverySample) {
+  TVkBitmap bmp;
+  bmp.Allocate(3, 1, vk16g);
+  bmp.SetPixels_vk16g(0, 0, 0x1234);
+  bmp.SetPixels_vk16g(1, 0, 0xFFFF);
+  bmp.SetPixels_vk16g(2, 0, 0x00FF);
+  TIOParams p;
+  p.SamplesPerPixel = 1;
+  p.BitsPerSample = 16;
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(WritePng(bmp, p, bytes));
+  EXPECT_EQ(ColorTypeOf(bytes), 0);
+  EXPECT_EQ(DepthOf(bytes), 16);
+  TVkBitmap back;
+  TIOParams q;
+  q.NativePixelFormat = true;
+  ASSERT_TRUE(ReadPng(bytes, back, q));
+  ASSERT_EQ(back.PixelFormat(), vk16g);
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(back.Pixels_vk16g(x, 0), bmp.Pixels_vk16g(x, 0));
+}
+
 TEST(PngWrite, OneBitRoundTrip) {
   TVkBitmap bmp;
   bmp.Allocate(10, 2, vk1g, 0.0);
@@ -158,6 +187,24 @@ TEST(PngWrite, OneBitRoundTrip) {
   ASSERT_EQ(back.PixelFormat(), vk1g);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 10; ++x) EXPECT_EQ(back.Pixels_vk1g(x, y), bmp.Pixels_vk1g(x, y));
+}
+
+TEST(PngWrite, TwoColourBitmapAtOneBitKeepsLightAndDark) {
+  TVkBitmap bmp = Flat24(4, 1, TRGB{0, 0, 200});  // dark red
+  bmp.SetPixels(1, 0, TRGB{0, 255, 255});         // yellow, the lighter colour
+  TIOParams p;
+  p.SamplesPerPixel = 1;
+  p.BitsPerSample = 1;
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(WritePng(bmp, p, bytes));
+  EXPECT_EQ(DepthOf(bytes), 1);
+  TVkBitmap back;
+  TIOParams q;
+  ASSERT_TRUE(ReadPng(bytes, back, q));
+  ASSERT_EQ(back.PixelFormat(), vk1g);
+  EXPECT_FALSE(back.Pixels_vk1g(0, 0));
+  EXPECT_TRUE(back.Pixels_vk1g(1, 0));
+  EXPECT_EQ(bmp.PixelFormat(), vk24RGB);  // the bitmap itself is not changed
 }
 
 TEST(PngWrite, TextResolutionFilterAndInterlace) {
