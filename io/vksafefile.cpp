@@ -1,5 +1,8 @@
 #include "io/vksafefile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -22,6 +25,14 @@ fs::path TemporaryBeside(const fs::path& target) {
     fs::path candidate = dir / ("." + target.filename().string() + suffix);
     if (!fs::exists(candidate, ec)) return candidate;
   }
+}
+
+bool SyncToDisk(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace
@@ -64,7 +75,15 @@ bool WriteThroughTemporary(const std::string& FileName, const std::function<void
     ok = false;
     *Error = e.what();
   }
+  const int64_t written = stream->Size();
   stream.reset();
+  // Data still buffered at closing can fail to reach the disk (a full disk): the file must hold
+  // every byte, and be on the disk, before it may replace the old one.
+  if (ok && (static_cast<int64_t>(fs::file_size(temporary, ec)) != written || ec ||
+             !SyncToDisk(temporary))) {
+    ok = false;
+    *Error = "the file could not be written completely";
+  }
   if (ok && fs::exists(target, ec))
     fs::permissions(temporary, fs::status(target, ec).permissions(), ec);
   if (ok) {
