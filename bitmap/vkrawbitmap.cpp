@@ -271,6 +271,8 @@ bool TVkBitmap::LoadRawFromBufferOrStream(const void* Buffer, TStream* Stream) {
 
   const bool hasAlpha = in.Value<uint8_t>() != 0;
   if (hasAlpha && fits) {
+    // A fresh channel at the image's size, whatever channel the bitmap had before.
+    fAlphaChannel.reset();
     TVkBitmap* alpha = AlphaChannel();
     const int ah = alpha->Height();
     const int64_t arl = alpha->RowLen();

@@ -126,6 +126,18 @@ TEST(RawRecord, RoundTripsEveryFormatWithPaletteAndAlignment) {
   }
 }
 
+TEST(RawRecord, LoadsIntoATemporaryFileImage) {
+  TVkBitmap src(5, 4, vk24RGB, 0.0, 60);
+  FillPattern(src, 3);
+  TVkBitmap target;
+  target.SetMinFileSize(0);  // every raster goes to a temporary file
+  ASSERT_TRUE(LoadRaw(target, SaveRaw(src)));
+  EXPECT_EQ(target.Location(), vkFile);
+  EXPECT_EQ(Rows(target), Rows(src));
+  EXPECT_EQ(Rows(*target.AlphaChannelOpt()), Rows(*src.AlphaChannelOpt()));
+  EXPECT_EQ(SaveRaw(target), SaveRaw(src));
+}
+
 TEST(RawRecord, WrongMagicOrNegativeVersionChangesNothing) {
   TVkBitmap src(2, 2, vk24RGB, 0.0);
   Bytes record = SaveRaw(src);
@@ -163,6 +175,13 @@ TEST(RawRecord, AlphaIsKeptExactlyAndRemovedWhenTheRecordHasNone) {
   EXPECT_TRUE(a->IsSize(3, 2, vk8g));
   EXPECT_EQ(Rows(*a), (Bytes{0, 10, 20, 1, 11, 21}));
   EXPECT_FALSE(a->Full());
+
+  // The same when only the channel's size differs (the image itself is not reallocated).
+  TVkBitmap sameSize(3, 2, vk24RGB, 0.0);
+  sameSize.AlphaChannel()->Allocate(7, 5, vk8g, 200.0);
+  ASSERT_TRUE(LoadRaw(sameSize, record));
+  EXPECT_TRUE(sameSize.AlphaChannelOpt()->IsSize(3, 2, vk8g));
+  EXPECT_EQ(Rows(*sameSize.AlphaChannelOpt()), (Bytes{0, 10, 20, 1, 11, 21}));
 
   // An opaque channel keeps its full flag.
   TVkBitmap opaque(2, 2, vk24RGB, 0.0);
