@@ -106,9 +106,15 @@ void TVkBitmap::SyncAlphaChannel(bool AntiAlias, bool ClearHiddenContent) {
     }
     fAlphaChannel->SyncFull();
     if (ClearHiddenContent && !IsEmpty()) {
-      for (int y = 0; y < fHeight; ++y)
+      // One alpha row at a time, so that file images map each row once.
+      std::vector<uint8_t> alphaRow(static_cast<size_t>(fWidth));
+      for (int y = 0; y < fHeight; ++y) {
+        std::memcpy(alphaRow.data(), fAlphaChannel->GetScanline(y), alphaRow.size());
         for (int x = 0; x < fWidth; ++x)
-          if (fAlphaChannel->Pixels_vk8(x, y) == 0) SetPixels(x, y, {0, 0, 0});
+          if (alphaRow[x] == 0) SetPixels(x, y, {0, 0, 0});
+      }
+      ReleaseWorkingMap();
+      fAlphaChannel->ReleaseWorkingMap();
     }
   } else if (!ClearHiddenContent) {
     AlphaChannel();

@@ -308,3 +308,28 @@ TEST_P(StorageTest, BitAlignmentChangesRowLength) {
 }
 
 TESSALY_ALL_LOCATIONS(StorageTest);
+
+TEST(MemoryStorage, FragmentedCallerMemoryAndSegments) {
+  std::vector<uint8_t> f0(2 * 8, 0), f1(2 * 8, 0);
+  uint8_t* frags[2] = {f0.data(), f1.data()};
+  TVkBitmap b;
+  b.EncapsulateFragmentedMemory(2, 2, frags, 2, 3, vk24RGB, true, vkboBOTTOMLEFT);
+  ASSERT_EQ(b.Height(), 3);
+  b.SetPixels(1, 2, {7, 8, 9});  // row 2 is the first row of the second fragment
+  EXPECT_EQ(f1[3], 7);
+  EXPECT_EQ(b.GetSegment(2, 1, 1), f1.data() + 3);
+  TVkBitmap tooFew;
+  tooFew.EncapsulateFragmentedMemory(1, 2, frags, 2, 3, vk24RGB, true, vkboBOTTOMLEFT);
+  EXPECT_TRUE(tooFew.IsEmpty()) << "fragments that cannot hold every row are refused";
+}
+
+TEST(Storage, SwitchToLeavesEventsWithTheirBitmaps) {
+  TVkBitmap a(2, 2, vk24RGB, 0), t;
+  int calls = 0;
+  a.OnChanged = [&](TVkBitmap*) { ++calls; };
+  a.SwitchTo(t);
+  EXPECT_TRUE(static_cast<bool>(a.OnChanged));
+  EXPECT_FALSE(static_cast<bool>(t.OnChanged));
+  a.Allocate(1, 1, vk8g, -1);
+  EXPECT_EQ(calls, 1);
+}
