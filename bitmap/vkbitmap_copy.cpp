@@ -14,9 +14,7 @@ namespace {
 // Sets a bitmap's access for the duration of a copy.
 class TAccessScope {
  public:
-  TAccessScope(TVkBaseBitmap& b, TVkDataAccess a) : fBitmap(b), fOld(b.Access()) {
-    b.SetAccess(a);
-  }
+  TAccessScope(TVkBaseBitmap& b, TVkDataAccess a) : fBitmap(b), fOld(b.Access()) { b.SetAccess(a); }
   ~TAccessScope() { fBitmap.SetAccess(fOld); }
 
  private:
@@ -36,7 +34,9 @@ void TVkBitmap::Assign(const TVkBaseBitmap& Source) {
   }
 }
 
-void TVkBitmap::Assign(const TBitmap& Source) { AssignEx(static_cast<const TGraphic*>(&Source), true); }
+void TVkBitmap::Assign(const TBitmap& Source) {
+  AssignEx(static_cast<const TGraphic*>(&Source), true);
+}
 
 void TVkBitmap::AssignEx(const TVkBitmap& SourceRef, bool AssignParams) {
   if (&SourceRef == this) return;
@@ -157,8 +157,7 @@ void TVkBitmap::AssignImage(const TVkBaseBitmap& SourceRef) {
   Changed();
 }
 
-void TVkBitmap::AssignRect(const TVkBitmap& SourceRef, const TRect& SourceRect,
-                           bool AssignParams) {
+void TVkBitmap::AssignRect(const TVkBitmap& SourceRef, const TRect& SourceRect, bool AssignParams) {
   if (&SourceRef == this) {
     TVkBitmap copy(SourceRef);
     AssignRect(copy, SourceRect, AssignParams);
@@ -188,8 +187,8 @@ void TVkBitmap::AssignRect(const TVkBitmap& SourceRef, const TRect& SourceRect,
 
 // ---- Rectangle copies ------------------------------------------------------------------------
 
-void TVkBitmap::CopyRectTo(TVkBitmap& Dest, int SrcX, int SrcY, int DstX, int DstY,
-                           int RectWidth, int RectHeight, bool CopyAlpha) {
+void TVkBitmap::CopyRectTo(TVkBitmap& Dest, int SrcX, int SrcY, int DstX, int DstY, int RectWidth,
+                           int RectHeight, bool CopyAlpha) {
   CopyToEx(Dest, SrcX, SrcY, DstX, DstY, RectWidth, RectHeight, CopyAlpha, vkmmReplaceWithSrc,
            false);
 }
@@ -236,8 +235,8 @@ void TVkBitmap::CopyToEx(TVkBitmap& Dest, int SrcX, int SrcY, int DstX, int DstY
   Dest.Changed();
 }
 
-void TVkBitmap::CopyRectBytes(TVkBitmap& Dest, int SrcX, int SrcY, int DstX, int DstY, int w,
-                              int h, bool elliptical) {
+void TVkBitmap::CopyRectBytes(TVkBitmap& Dest, int SrcX, int SrcY, int DstX, int DstY, int w, int h,
+                              bool elliptical) {
   const TVkPixelFormat sf = fPixelFormat, df = Dest.fPixelFormat;
   const bool bits = sf == vk1g && df == vk1g;
   const bool bitsToRGB = sf == vk1g && df == vk24RGB;
@@ -256,7 +255,10 @@ void TVkBitmap::CopyRectBytes(TVkBitmap& Dest, int SrcX, int SrcY, int DstX, int
       for (int x = 0; x < len; ++x) {
         const bool on = srcRow[(sx + x) >> 3] & (0x80 >> ((sx + x) & 7));
         const uint8_t bit = static_cast<uint8_t>(0x80 >> ((dx + x) & 7));
-        if (on) d[(dx + x) >> 3] |= bit; else d[(dx + x) >> 3] &= static_cast<uint8_t>(~bit);
+        if (on)
+          d[(dx + x) >> 3] |= bit;
+        else
+          d[(dx + x) >> 3] &= static_cast<uint8_t>(~bit);
       }
     } else if (bitsToRGB) {
       for (int x = 0; x < len; ++x) {
@@ -281,11 +283,21 @@ template <typename T>
 T MergeSample(T s, T d, TVkMergeMethod m, int percent, double maxValue) {
   double r;
   switch (m) {
-    case vkmmMax: r = std::max(s, d); break;
-    case vkmmMin: r = std::min(s, d); break;
-    case vkmmAdd: r = std::min(static_cast<double>(s) + d, maxValue); break;
-    case vkmmSubtract: r = std::max(static_cast<double>(d) - s, 0.0); break;
-    default: r = s; break;
+    case vkmmMax:
+      r = std::max(s, d);
+      break;
+    case vkmmMin:
+      r = std::min(s, d);
+      break;
+    case vkmmAdd:
+      r = std::min(static_cast<double>(s) + d, maxValue);
+      break;
+    case vkmmSubtract:
+      r = std::max(static_cast<double>(d) - s, 0.0);
+      break;
+    default:
+      r = s;
+      break;
   }
   if (percent != 100) r = d + (r - d) * percent / 100.0;
   if constexpr (std::is_floating_point_v<T>) return static_cast<T>(r);
@@ -306,14 +318,14 @@ void MergeRow(const uint8_t* s, uint8_t* d, int samples, TVkMergeMethod m, int p
 
 }  // namespace
 
-void TVkBitmap::MergeRectTo(TVkBitmap& Dest, int SrcX, int SrcY, int DstX, int DstY,
-                            int RectWidth, int RectHeight, TVkMergeMethod MergeMethod,
-                            int MergePercent, bool EllipticalMerge) {
+void TVkBitmap::MergeRectTo(TVkBitmap& Dest, int SrcX, int SrcY, int DstX, int DstY, int RectWidth,
+                            int RectHeight, TVkMergeMethod MergeMethod, int MergePercent,
+                            bool EllipticalMerge) {
   if (RectWidth < 1 || RectHeight < 1) return;
   if (&Dest == this) {
     TVkBitmap copy(*this);
-    copy.MergeRectTo(Dest, SrcX, SrcY, DstX, DstY, RectWidth, RectHeight, MergeMethod,
-                     MergePercent, EllipticalMerge);
+    copy.MergeRectTo(Dest, SrcX, SrcY, DstX, DstY, RectWidth, RectHeight, MergeMethod, MergePercent,
+                     EllipticalMerge);
     return;
   }
   if (IsEmpty() || Dest.IsEmpty() || fPixelFormat != Dest.fPixelFormat || fPixelFormat == vk1g)
@@ -331,9 +343,15 @@ void TVkBitmap::MergeRectTo(TVkBitmap& Dest, int SrcX, int SrcY, int DstX, int D
     uint8_t* d = Dest.GetScanline(r.dstY + i) + static_cast<int64_t>(r.dstX + start) * bpp;
     switch (fPixelFormat) {
       case vk16g:
-      case vk48RGB: MergeRow<uint16_t>(s, d, len * bpp / 2, MergeMethod, MergePercent, 65535); break;
-      case vk32f: MergeRow<float>(s, d, len, MergeMethod, MergePercent, 1.0); break;
-      default: MergeRow<uint8_t>(s, d, len * bpp, MergeMethod, MergePercent, 255); break;
+      case vk48RGB:
+        MergeRow<uint16_t>(s, d, len * bpp / 2, MergeMethod, MergePercent, 65535);
+        break;
+      case vk32f:
+        MergeRow<float>(s, d, len, MergeMethod, MergePercent, 1.0);
+        break;
+      default:
+        MergeRow<uint8_t>(s, d, len * bpp, MergeMethod, MergePercent, 255);
+        break;
     }
   }
   ReleaseWorkingMap();
@@ -353,10 +371,9 @@ void TVkBitmap::MergeAlphaRectTo(TVkBitmap& Dest, int SrcX, int SrcY, int DstX, 
   Dest.Changed();
 }
 
-void TVkBitmap::MergeWithAlpha(TVkBitmap& Bitmap, int DstX, int DstY, int DstWidth,
-                               int DstHeight, int Transparency, bool Resample,
-                               TResampleFilter ResampleFilter, TVkRenderOperation /*Operation*/,
-                               double Opacity) {
+void TVkBitmap::MergeWithAlpha(TVkBitmap& Bitmap, int DstX, int DstY, int DstWidth, int DstHeight,
+                               int Transparency, bool Resample, TResampleFilter ResampleFilter,
+                               TVkRenderOperation /*Operation*/, double Opacity) {
   if (&Bitmap == this || Bitmap.IsEmpty() || IsEmpty()) return;
   if (DstWidth < 0) DstWidth = Bitmap.Width();
   if (DstHeight < 0) DstHeight = Bitmap.Height();

@@ -88,7 +88,8 @@ TFillPixel MakeFillPixel(TVkPixelFormat pf, double Value) {
       p.full = isWhite(c);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return p;
 }
@@ -109,18 +110,23 @@ void TVkBitmap::FillRows(int x1, int y1, int x2, int y2, double Value) {
       }
       for (int x = x1; x <= x2; ++x) {
         const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-        if (on) row[x >> 3] |= bit; else row[x >> 3] &= static_cast<uint8_t>(~bit);
+        if (on)
+          row[x >> 3] |= bit;
+        else
+          row[x >> 3] &= static_cast<uint8_t>(~bit);
       }
     }
   } else {
     const TFillPixel p = MakeFillPixel(fPixelFormat, Value);
     const int n = x2 - x1 + 1;
     if (p.size == 1 && wholeRows) {
-      for (int y = y1; y <= y2; ++y) std::memset(GetScanline(y), p.bytes[0], static_cast<size_t>(fRowLen));
+      for (int y = y1; y <= y2; ++y)
+        std::memset(GetScanline(y), p.bytes[0], static_cast<size_t>(fRowLen));
     } else {
       // One prepared row segment copied to every row.
       std::vector<uint8_t> seg(static_cast<size_t>(n) * p.size);
-      for (int i = 0; i < n; ++i) std::memcpy(seg.data() + static_cast<size_t>(i) * p.size, p.bytes, p.size);
+      for (int i = 0; i < n; ++i)
+        std::memcpy(seg.data() + static_cast<size_t>(i) * p.size, p.bytes, p.size);
       for (int y = y1; y <= y2; ++y)
         std::memcpy(GetScanline(y) + static_cast<int64_t>(x1) * p.size, seg.data(), seg.size());
     }
@@ -165,7 +171,8 @@ void TVkBitmap::FillRect(int x1, int y1, int x2, int y2, double Value) {
   y2 = std::min(y2, fHeight - 1);
   if (x1 > x2 || y1 > y2) return;
   FillRows(x1, y1, x2, y2, Value);
-  const bool full = fPixelFormat == vk1g ? Trunc(Value) != 0 : MakeFillPixel(fPixelFormat, Value).full;
+  const bool full =
+      fPixelFormat == vk1g ? Trunc(Value) != 0 : MakeFillPixel(fPixelFormat, Value).full;
   if (x1 == 0 && y1 == 0 && x2 == fWidth - 1 && y2 == fHeight - 1)
     fFull = full;
   else if (!full)
@@ -245,8 +252,8 @@ void TVkBitmap::Resize(int NewWidth, int NewHeight, double BackgroundValue, int 
   Changed();
 }
 
-void TVkBitmap::Resize(int AddLeft, int AddTop, int AddRight, int AddBottom,
-                       double BackgroundValue, int FillAlpha) {
+void TVkBitmap::Resize(int AddLeft, int AddTop, int AddRight, int AddBottom, double BackgroundValue,
+                       int FillAlpha) {
   const int w = Width(), h = Height();
   if (w + AddLeft <= 0 || h + AddTop <= 0) {
     // The left or top amount removes the whole picture: a new canvas of the summed size.

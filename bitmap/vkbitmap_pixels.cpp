@@ -34,48 +34,71 @@ TRGB TVkBitmap::Pixels(int x, int y) {
       const uint8_t v = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
       return {v, v, v};
     }
-    case vk8p: return GetPalette(row[x]);
-    case vk8g: return {row[x], row[x], row[x]};
+    case vk8p:
+      return GetPalette(row[x]);
+    case vk8g:
+      return {row[x], row[x], row[x]};
     case vk16g: {
       const uint8_t v = static_cast<uint8_t>(LoadAs<uint16_t>(row + 2 * x) >> 8);
       return {v, v, v};
     }
-    case vk24RGB: return LoadAs<TRGB>(row + 3 * x);
+    case vk24RGB:
+      return LoadAs<TRGB>(row + 3 * x);
     case vk32f: {
       const uint8_t v = static_cast<uint8_t>(Trunc(LoadAs<float>(row + 4 * x) * 255.0f));
       return {v, v, v};
     }
-    case vkCMYK: return CMYK2RGB(LoadAs<TCMYK>(row + 4 * x));
+    case vkCMYK:
+      return CMYK2RGB(LoadAs<TCMYK>(row + 4 * x));
     case vk48RGB: {
       const TRGB48 p = LoadAs<TRGB48>(row + 6 * x);
       return {static_cast<uint8_t>(p.b >> 8), static_cast<uint8_t>(p.g >> 8),
               static_cast<uint8_t>(p.r >> 8)};
     }
-    case vkCIELab: return CIELab2RGB(LoadAs<TCIELab>(row + 3 * x));
+    case vkCIELab:
+      return CIELab2RGB(LoadAs<TCIELab>(row + 3 * x));
     case vk32RGB: {
       const TRGBA p = LoadAs<TRGBA>(row + 4 * x);
       return {p.b, p.g, p.r};
     }
-    default: return {0, 0, 0};
+    default:
+      return {0, 0, 0};
   }
 }
 
 void TVkBitmap::SetPixels(int x, int y, const TRGB& value) {
   switch (fPixelFormat) {
-    case vk1g: SetPixels_vk1g(x, y, value.r || value.g || value.b); break;
-    case vk8g: SetPixels_vk8(x, y, GrayOf(value)); break;
-    case vk16g: SetPixels_vk16g(x, y, static_cast<uint16_t>(GrayOf(value) * 257)); break;
-    case vk24RGB: SetPixels_vk24RGB(x, y, value); break;
-    case vk32f: SetPixels_vk32f(x, y, static_cast<float>(GrayOf(value)) / 255.0f); break;
-    case vkCMYK: SetPixels_vkCMYK(x, y, RGB2CMYK(value)); break;
-    case vk48RGB:
-      SetPixels_vk48RGB(x, y, {static_cast<uint16_t>(value.r * 257),
-                               static_cast<uint16_t>(value.g * 257),
-                               static_cast<uint16_t>(value.b * 257)});
+    case vk1g:
+      SetPixels_vk1g(x, y, value.r || value.g || value.b);
       break;
-    case vkCIELab: SetPixels_vkCIELab(x, y, RGB2CIELab(value)); break;
-    case vk32RGB: SetPixels_vk32RGB(x, y, PackRGBA({value.b, value.g, value.r, 255})); break;
-    default: break;  // vk8p images are not written; vkNull has no pixels
+    case vk8g:
+      SetPixels_vk8(x, y, GrayOf(value));
+      break;
+    case vk16g:
+      SetPixels_vk16g(x, y, static_cast<uint16_t>(GrayOf(value) * 257));
+      break;
+    case vk24RGB:
+      SetPixels_vk24RGB(x, y, value);
+      break;
+    case vk32f:
+      SetPixels_vk32f(x, y, static_cast<float>(GrayOf(value)) / 255.0f);
+      break;
+    case vkCMYK:
+      SetPixels_vkCMYK(x, y, RGB2CMYK(value));
+      break;
+    case vk48RGB:
+      SetPixels_vk48RGB(x, y,
+                        {static_cast<uint16_t>(value.r * 257), static_cast<uint16_t>(value.g * 257),
+                         static_cast<uint16_t>(value.b * 257)});
+      break;
+    case vkCIELab:
+      SetPixels_vkCIELab(x, y, RGB2CIELab(value));
+      break;
+    case vk32RGB:
+      SetPixels_vk32RGB(x, y, PackRGBA({value.b, value.g, value.r, 255}));
+      break;
+    default:
+      break;  // vk8p images are not written; vkNull has no pixels
   }
 }
 
@@ -94,21 +117,27 @@ void TVkBitmap::SetPixels_vk1g(int x, int y, bool value) {
   }
 }
 
-uint8_t TVkBitmap::Pixels_vk8(int x, int y) { return GetScanline(y)[x]; }
+uint8_t TVkBitmap::Pixels_vk8(int x, int y) {
+  return GetScanline(y)[x];
+}
 
 void TVkBitmap::SetPixels_vk8(int x, int y, uint8_t value) {
   GetScanline(y)[x] = value;
   if (value != 255) fFull = false;
 }
 
-uint16_t TVkBitmap::Pixels_vk16g(int x, int y) { return LoadAs<uint16_t>(GetScanline(y) + 2 * x); }
+uint16_t TVkBitmap::Pixels_vk16g(int x, int y) {
+  return LoadAs<uint16_t>(GetScanline(y) + 2 * x);
+}
 
 void TVkBitmap::SetPixels_vk16g(int x, int y, uint16_t value) {
   StoreAs(GetScanline(y) + 2 * x, value);
   if (value != 65535) fFull = false;
 }
 
-TRGB TVkBitmap::Pixels_vk24RGB(int x, int y) { return LoadAs<TRGB>(GetScanline(y) + 3 * x); }
+TRGB TVkBitmap::Pixels_vk24RGB(int x, int y) {
+  return LoadAs<TRGB>(GetScanline(y) + 3 * x);
+}
 
 void TVkBitmap::SetPixels_vk24RGB(int x, int y, const TRGB& value) {
   StoreAs(GetScanline(y) + 3 * x, value);
@@ -124,14 +153,18 @@ void TVkBitmap::SetPixels_vk32RGB(int x, int y, uint32_t value) {
   if ((value & 0xFFFFFF) != 0xFFFFFF) fFull = false;
 }
 
-float TVkBitmap::Pixels_vk32f(int x, int y) { return LoadAs<float>(GetScanline(y) + 4 * x); }
+float TVkBitmap::Pixels_vk32f(int x, int y) {
+  return LoadAs<float>(GetScanline(y) + 4 * x);
+}
 
 void TVkBitmap::SetPixels_vk32f(int x, int y, float value) {
   StoreAs(GetScanline(y) + 4 * x, value);
   if (value < 1.0f) fFull = false;
 }
 
-TCMYK TVkBitmap::Pixels_vkCMYK(int x, int y) { return LoadAs<TCMYK>(GetScanline(y) + 4 * x); }
+TCMYK TVkBitmap::Pixels_vkCMYK(int x, int y) {
+  return LoadAs<TCMYK>(GetScanline(y) + 4 * x);
+}
 
 void TVkBitmap::SetPixels_vkCMYK(int x, int y, const TCMYK& value) {
   StoreAs(GetScanline(y) + 4 * x, value);
@@ -147,7 +180,9 @@ void TVkBitmap::SetPixels_vkCIELab(int x, int y, const TCIELab& value) {
   fFull = false;  // a Lab pixel never has all three bytes 255 for a real colour
 }
 
-TRGB48 TVkBitmap::Pixels_vk48RGB(int x, int y) { return LoadAs<TRGB48>(GetScanline(y) + 6 * x); }
+TRGB48 TVkBitmap::Pixels_vk48RGB(int x, int y) {
+  return LoadAs<TRGB48>(GetScanline(y) + 6 * x);
+}
 
 void TVkBitmap::SetPixels_vk48RGB(int x, int y, const TRGB48& value) {
   StoreAs(GetScanline(y) + 6 * x, value);
@@ -180,7 +215,9 @@ void TVkBitmap::SetAlpha(int x, int y, uint8_t value) {
 
 // ---- Palette ---------------------------------------------------------------------------------
 
-TRGB* TVkBitmap::GetPaletteBuffer() { return fRGBPalette.empty() ? nullptr : fRGBPalette.data(); }
+TRGB* TVkBitmap::GetPaletteBuffer() {
+  return fRGBPalette.empty() ? nullptr : fRGBPalette.data();
+}
 
 TRGB TVkBitmap::GetPalette(int index) const {
   if (index < 0 || index >= static_cast<int>(fRGBPalette.size())) return {0, 0, 0};
@@ -190,13 +227,20 @@ TRGB TVkBitmap::GetPalette(int index) const {
 void TVkBitmap::SetPalette(int index, const TRGB& value) {
   if (index < 0 || index >= static_cast<int>(fRGBPalette.size())) return;
   fRGBPalette[index] = value;
-  if (fLocation == vkTBitmap && fBitmap) fBitmap->SetColorTableEntry(index, {value.b, value.g, value.r, 0});
+  if (fLocation == vkTBitmap && fBitmap)
+    fBitmap->SetColorTableEntry(index, {value.b, value.g, value.r, 0});
   Changed();
 }
 
-int TVkBitmap::GetPaletteLength() const { return static_cast<int>(fRGBPalette.size()); }
-int TVkBitmap::GetPaletteUsed() const { return fPaletteUsed; }
-void TVkBitmap::SetPaletteUsed(int value) { fPaletteUsed = value; }
+int TVkBitmap::GetPaletteLength() const {
+  return static_cast<int>(fRGBPalette.size());
+}
+int TVkBitmap::GetPaletteUsed() const {
+  return fPaletteUsed;
+}
+void TVkBitmap::SetPaletteUsed(int value) {
+  fPaletteUsed = value;
+}
 
 void TVkBitmap::SetPaletteBuffer(const std::vector<TRGB>& palette) {
   fRGBPalette = palette;

@@ -20,7 +20,9 @@ bool ScanRows(TVkBitmap& b, F f) {
   return all;
 }
 
-bool Close(int a, int b, int tolerance) { return std::abs(a - b) <= tolerance; }
+bool Close(int a, int b, int tolerance) {
+  return std::abs(a - b) <= tolerance;
+}
 
 }  // namespace
 
@@ -58,7 +60,8 @@ bool TVkBitmap::IsGrayScale(int Tolerance) {
       ReleaseWorkingMap();
       return gray;
     }
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -128,17 +131,17 @@ bool TVkBitmap::CheckFormat(TVkPixelFormats AllowedFormats, bool AutoConvert) {
   if (AllowedFormats.Empty() || AllowedFormats.Contains(current)) return true;
   if (!AutoConvert) return false;
   static const std::vector<TVkPixelFormat> kPreference[11] = {
-      {},                                                     // vkNull
-      {vk8g, vk16g, vk32f, vk24RGB},                          // vk1g
-      {vk24RGB, vkCMYK, vk48RGB, vkCIELab},                   // vk8p
-      {vk16g, vk32f, vk24RGB, vkCMYK, vk48RGB},               // vk8g
-      {vk32f, vk8g, vk48RGB, vk24RGB, vkCMYK},                // vk16g
-      {vkCMYK, vkCIELab, vk48RGB, vk8p, vk16g, vk8g},         // vk24RGB
-      {vk16g, vk8g, vk24RGB, vk48RGB, vkCIELab},              // vk32f
-      {vk24RGB, vk48RGB, vkCIELab, vk8g},                     // vkCMYK
-      {vk24RGB, vkCMYK, vkCIELab, vk16g},                     // vk48RGB
-      {vk24RGB, vkCMYK, vk48RGB, vk8g},                       // vkCIELab
-      {vk24RGB, vkCMYK, vk48RGB, vk8g},                       // vk32RGB
+      {},                                              // vkNull
+      {vk8g, vk16g, vk32f, vk24RGB},                   // vk1g
+      {vk24RGB, vkCMYK, vk48RGB, vkCIELab},            // vk8p
+      {vk16g, vk32f, vk24RGB, vkCMYK, vk48RGB},        // vk8g
+      {vk32f, vk8g, vk48RGB, vk24RGB, vkCMYK},         // vk16g
+      {vkCMYK, vkCIELab, vk48RGB, vk8p, vk16g, vk8g},  // vk24RGB
+      {vk16g, vk8g, vk24RGB, vk48RGB, vkCIELab},       // vk32f
+      {vk24RGB, vk48RGB, vkCIELab, vk8g},              // vkCMYK
+      {vk24RGB, vkCMYK, vkCIELab, vk16g},              // vk48RGB
+      {vk24RGB, vkCMYK, vk48RGB, vk8g},                // vkCIELab
+      {vk24RGB, vkCMYK, vk48RGB, vk8g},                // vk32RGB
   };
   // The answer says whether the image now has an allowed format: a wrapped TBitmap cannot take
   // every conversion.

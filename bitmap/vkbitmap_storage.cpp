@@ -67,7 +67,9 @@ TVkBitmap::TVkBitmap(const TVkBitmap& image) : TVkBitmap() {
   fModified = false;
 }
 
-TVkBitmap::TVkBitmap(const TBitmap& image) : TVkBitmap() { Assign(image); }
+TVkBitmap::TVkBitmap(const TBitmap& image) : TVkBitmap() {
+  Assign(image);
+}
 
 TVkBitmap::TVkBitmap(const TVkBitmap& image, const TRect& rect) : TVkBitmap() {
   TVkBitmap& src = const_cast<TVkBitmap&>(image);
@@ -88,7 +90,9 @@ TVkBitmap& TVkBitmap::operator=(const TVkBitmap& other) {
   return *this;
 }
 
-TVkBitmap::~TVkBitmap() { FreeImage(true); }
+TVkBitmap::~TVkBitmap() {
+  FreeImage(true);
+}
 
 std::unique_ptr<TVkBitmap> TVkBitmap::CreateAsAlphaChannel(int ImageWidth, int ImageHeight,
                                                            TVkLocation ImageLocation) {
@@ -100,7 +104,9 @@ std::unique_ptr<TVkBitmap> TVkBitmap::CreateAsAlphaChannel(int ImageWidth, int I
   return b;
 }
 
-std::unique_ptr<TVkBitmap> TVkBitmap::Create() const { return std::make_unique<TVkBitmap>(); }
+std::unique_ptr<TVkBitmap> TVkBitmap::Create() const {
+  return std::make_unique<TVkBitmap>();
+}
 
 // ---- Geometry getters ------------------------------------------------------------------------
 
@@ -133,7 +139,9 @@ bool TVkBitmap::IsEmpty() const {
   return fWidth <= 0 || fHeight <= 0 || fRowLen == 0 || fBitCount == 0;
 }
 
-const std::string& TVkBitmap::TempFileName() const { return fMemMap->FileName(); }
+const std::string& TVkBitmap::TempFileName() const {
+  return fMemMap->FileName();
+}
 
 void TVkBitmap::UpdateFormatFields() {
   fBitCount = kPixelFormatBits[fPixelFormat];
@@ -201,8 +209,7 @@ bool TVkBitmap::AllocateStorage() {
       if (!ok) fLocation = vkMemory;
     }
     if (!ok) {
-      ok = AllocateMemory(size) ||
-           (VkGlobalSettings().AutoFragmentBitmap() && AllocateFragments());
+      ok = AllocateMemory(size) || (VkGlobalSettings().AutoFragmentBitmap() && AllocateFragments());
       if (!ok && VkGlobalSettings().AutoLocateOnDisk()) {
         fLocation = vkFile;
         ok = AllocateFile(size);
@@ -260,24 +267,35 @@ bool TVkBitmap::AllocateFragments() {
   return false;
 }
 
-bool TVkBitmap::AllocateFile(int64_t size) { return fMemMap->AllocateFile("IMG", true, size); }
+bool TVkBitmap::AllocateFile(int64_t size) {
+  return fMemMap->AllocateFile("IMG", true, size);
+}
 
 bool TVkBitmap::AllocateTBitmap(int64_t size) {
   const int64_t phys = CachedPhysicalMemory();
   if (phys > 0 && phys < size) return false;
   TPixelFormat pf;
   switch (fPixelFormat) {
-    case vk1g: pf = pf1bit; break;
+    case vk1g:
+      pf = pf1bit;
+      break;
     case vk8p:
-    case vk8g: pf = pf8bit; break;
+    case vk8g:
+      pf = pf8bit;
+      break;
     case vk16g:
       pf = pf8bit;
       fPixelFormat = vk8g;
       UpdateFormatFields();
       break;
-    case vk24RGB: pf = pf24bit; break;
-    case vk32RGB: pf = pf32bit; break;
-    default: return false;
+    case vk24RGB:
+      pf = pf24bit;
+      break;
+    case vk32RGB:
+      pf = pf32bit;
+      break;
+    default:
+      return false;
   }
   try {
     if (!fBitmap) {
@@ -298,7 +316,8 @@ bool TVkBitmap::AllocateTBitmap(int64_t size) {
       fBitmap->SetColorTable(gray);
     } else if (fPixelFormat == vk8p) {
       std::vector<TRGBQuad> table(256);
-      for (int i = 0; i < 256; ++i) table[i] = {fRGBPalette[i].b, fRGBPalette[i].g, fRGBPalette[i].r, 0};
+      for (int i = 0; i < 256; ++i)
+        table[i] = {fRGBPalette[i].b, fRGBPalette[i].g, fRGBPalette[i].r, 0};
       fBitmap->SetColorTable(table);
     }
   } catch (...) {
@@ -331,7 +350,9 @@ void TVkBitmap::UpdateFromTBitmap() const {
   if (geometrySame) return;
   TVkPixelFormat f;
   switch (bmp->PixelFormat()) {
-    case pf1bit: f = vk1g; break;
+    case pf1bit:
+      f = vk1g;
+      break;
     case pf8bit: {
       bool grayRamp = true;
       const auto& table = bmp->ColorTable();
@@ -345,8 +366,12 @@ void TVkBitmap::UpdateFromTBitmap() const {
       }
       break;
     }
-    case pf32bit: f = vk32RGB; break;
-    default: f = vk24RGB; break;
+    case pf32bit:
+      f = vk32RGB;
+      break;
+    default:
+      f = vk24RGB;
+      break;
   }
   self->fSeenTBitmapFormat = static_cast<int>(bmp->PixelFormat());
   if (bmp->Width() != fWidth || bmp->Height() != fHeight || f != fPixelFormat) {
@@ -415,12 +440,14 @@ uint8_t* TVkBitmap::MemoryRow(int stored) {
 uint8_t* TVkBitmap::GetScanline(int row) {
   const int stored = StoredRow(row);
   switch (fLocation) {
-    case vkMemory: return MemoryRow(stored);
+    case vkMemory:
+      return MemoryRow(stored);
     case vkFile:
       ReleaseWorkingMap();
       fWorkingMap = fMemMap->Map(fAccess, fRowLen, static_cast<int64_t>(stored) * fRowLen);
       return fWorkingMap;
-    case vkTBitmap: return fBitmapScanlines[stored];
+    case vkTBitmap:
+      return fBitmapScanlines[stored];
   }
   return nullptr;
 }
@@ -539,8 +566,12 @@ void TVkBitmap::Swap(TVkBitmap& Target) {
 
 // ---- Size, location and alignment setters ----------------------------------------------------
 
-void TVkBitmap::SetWidth(int value) { SetSizeKeepingPixels(value, fHeight); }
-void TVkBitmap::SetHeight(int value) { SetSizeKeepingPixels(fWidth, value); }
+void TVkBitmap::SetWidth(int value) {
+  SetSizeKeepingPixels(value, fHeight);
+}
+void TVkBitmap::SetHeight(int value) {
+  SetSizeKeepingPixels(fWidth, value);
+}
 
 void TVkBitmap::SetSizeKeepingPixels(int NewWidth, int NewHeight) {
   UpdateFromTBitmap();

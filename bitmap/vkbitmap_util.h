@@ -14,7 +14,8 @@ namespace tessaly {
 // Gray level of a colour with the global colour-to-gray weights.
 inline uint8_t GrayOf(const TRGB& c) {
   const TVkGlobalSettings& g = VkGlobalSettings();
-  const int v = (c.r * g.RedToGrayCoef() + c.g * g.GreenToGrayCoef() + c.b * g.BlueToGrayCoef()) / 100;
+  const int v =
+      (c.r * g.RedToGrayCoef() + c.g * g.GreenToGrayCoef() + c.b * g.BlueToGrayCoef()) / 100;
   return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 

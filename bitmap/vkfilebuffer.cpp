@@ -42,7 +42,8 @@ class TTempFileStream : public TStream {
     return ::fstat(fFd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
   }
   void SetSize(int64_t newSize) override {
-    if (::ftruncate(fFd, newSize) != 0) throw EWriteError("Cannot set the size of a temporary file");
+    if (::ftruncate(fFd, newSize) != 0)
+      throw EWriteError("Cannot set the size of a temporary file");
   }
 
  private:
@@ -83,7 +84,9 @@ std::string TempFileName(const std::string& descriptor) {
 
 TVkFileBuffer::TVkFileBuffer() = default;
 
-TVkFileBuffer::~TVkFileBuffer() { DeAllocate(); }
+TVkFileBuffer::~TVkFileBuffer() {
+  DeAllocate();
+}
 
 bool TVkFileBuffer::AllocateFile(const std::string& Descriptor, bool UseDisk, int64_t InSize) {
   DeAllocate();

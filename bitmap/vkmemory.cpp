@@ -28,8 +28,12 @@ void* VkAllocMem(int64_t size, TVkMemoryAllocator allocator) {
   return p ? p : TryAlloc(size, vkmaSystem);
 }
 
-void VkFreeMem(void* p) { std::free(p); }
+void VkFreeMem(void* p) {
+  std::free(p);
+}
 
-void SetVkAllocFailHook(TVkAllocFailHook hook) { FailHook() = std::move(hook); }
+void SetVkAllocFailHook(TVkAllocFailHook hook) {
+  FailHook() = std::move(hook);
+}
 
 }  // namespace tessaly

@@ -11,7 +11,9 @@ TVkWorkBitmap::TVkWorkBitmap(int width, int height, int bitsPerSample) {
   AllocateBits(width, height, bitsPerSample);
 }
 
-TVkWorkBitmap::~TVkWorkBitmap() { FreeBits(); }
+TVkWorkBitmap::~TVkWorkBitmap() {
+  FreeBits();
+}
 
 void TVkWorkBitmap::FreeBits() {
   VkFreeMem(fBlock);
@@ -59,24 +61,34 @@ void TVkWorkBitmap::AllocateBits(int width, int height, int bitsPerSample) {
 
 uint8_t* TVkWorkBitmap::GetScanline(int row) {
   if (!fFragments.empty())
-    return fFragments[row / fRowsPerFragment] + static_cast<int64_t>(row % fRowsPerFragment) * fRowLen;
+    return fFragments[row / fRowsPerFragment] +
+           static_cast<int64_t>(row % fRowsPerFragment) * fRowLen;
   return fBlock + static_cast<int64_t>(fHeight - 1 - row) * fRowLen;
 }
 
 void TVkWorkBitmap::SetBit(int x, int y, bool value) {
   uint8_t* row = GetScanline(y);
   const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-  if (value) row[x >> 3] |= bit; else row[x >> 3] &= static_cast<uint8_t>(~bit);
+  if (value)
+    row[x >> 3] |= bit;
+  else
+    row[x >> 3] &= static_cast<uint8_t>(~bit);
 }
 
 TVkPixelFormat TVkWorkBitmap::GetPixelFormat() const {
   switch (fBitsPerSample) {
-    case 1: return vk1g;
-    case 8: return vk8g;
-    case 16: return vk16g;
-    case 24: return vk24RGB;
-    case 32: return vk32f;
-    default: return vkNull;
+    case 1:
+      return vk1g;
+    case 8:
+      return vk8g;
+    case 16:
+      return vk16g;
+    case 24:
+      return vk24RGB;
+    case 32:
+      return vk32f;
+    default:
+      return vkNull;
   }
 }
 
@@ -99,7 +111,8 @@ void TVkWorkBitmap::Assign(const TVkBaseBitmap& SourceRef) {
   auto& Source = const_cast<TVkBaseBitmap&>(SourceRef);
   AllocateBits(Source.Width(), Source.Height(), Source.BitCount());
   const int64_t n = std::min(fRowLen, Source.RowLen());
-  for (int r = 0; r < fHeight; ++r) std::memcpy(GetScanline(r), Source.GetScanline(r), static_cast<size_t>(n));
+  for (int r = 0; r < fHeight; ++r)
+    std::memcpy(GetScanline(r), Source.GetScanline(r), static_cast<size_t>(n));
 }
 
 }  // namespace tessaly

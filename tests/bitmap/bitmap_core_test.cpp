@@ -14,8 +14,8 @@ TEST(RowLen, FollowsWidthBitsAndAlignment) {
     int width, bits, alignment;
     int64_t rowLen;
   } cases[] = {
-      {1, 1, 32, 4},   {1, 1, 8, 1},    {3, 24, 32, 12}, {3, 24, 8, 9},   {33, 1, 32, 8},
-      {5, 8, 16, 6},   {2, 48, 32, 12}, {7, 16, 64, 16}, {0, 24, 32, 0},  {10, 32, 32, 40},
+      {1, 1, 32, 4}, {1, 1, 8, 1},    {3, 24, 32, 12}, {3, 24, 8, 9},  {33, 1, 32, 8},
+      {5, 8, 16, 6}, {2, 48, 32, 12}, {7, 16, 64, 16}, {0, 24, 32, 0}, {10, 32, 32, 40},
   };
   for (const auto& c : cases)
     EXPECT_EQ(VkRowLen(c.width, c.bits, c.alignment), c.rowLen)
@@ -138,8 +138,8 @@ TEST_P(AllocateTest, FullFollowsFillsAndSetters) {
     double value;
     bool full;
   } cases[] = {
-      {vk8g, 255, true},   {vk8g, 16777215, false}, {vk8g, 254, false},
-      {vk1g, 1, true},     {vk1g, 0, false},        {vk24RGB, 16777215, true},
+      {vk8g, 255, true},     {vk8g, 16777215, false},   {vk8g, 254, false},
+      {vk1g, 1, true},       {vk1g, 0, false},          {vk24RGB, 16777215, true},
       {vk24RGB, 255, false}, {vk32RGB, 16777215, true},
   };
   for (const auto& c : cases) {

@@ -14,8 +14,10 @@ TEST_P(FillTest, FillWritesEveryPixelPerFormat) {
     double value;
     TRGB pixel;
   } cases[] = {
-      {vk1g, 1, {255, 255, 255}},      {vk8g, 0x1234, {0x34, 0x34, 0x34}},
-      {vk24RGB, 0x0000FF, {0, 0, 255}}, {vk32RGB, 0x00FF00, {0, 255, 0}},
+      {vk1g, 1, {255, 255, 255}},
+      {vk8g, 0x1234, {0x34, 0x34, 0x34}},
+      {vk24RGB, 0x0000FF, {0, 0, 255}},
+      {vk32RGB, 0x00FF00, {0, 255, 0}},
       {vk8p, 0, {0, 0, 0}},
   };
   for (const auto& c : cases) {
@@ -120,8 +122,12 @@ TEST_P(FillTest, MergeRectToCombinesBytes) {
     int percent;
     uint8_t expected;
   } cases[] = {
-      {vkmmMax, 100, 200}, {vkmmMin, 100, 100}, {vkmmAdd, 100, 255},
-      {vkmmSubtract, 100, 0}, {vkmmReplaceWithSrc, 100, 200}, {vkmmReplaceWithSrc, 50, 150},
+      {vkmmMax, 100, 200},
+      {vkmmMin, 100, 100},
+      {vkmmAdd, 100, 255},
+      {vkmmSubtract, 100, 0},
+      {vkmmReplaceWithSrc, 100, 200},
+      {vkmmReplaceWithSrc, 50, 150},
   };
   for (const auto& c : cases) {
     auto src = NewBitmap(3, 1, vk8g, 200);

@@ -48,15 +48,17 @@ class LocationTest : public ::testing::TestWithParam<TVkLocation> {
 
 inline std::string LocationName(const ::testing::TestParamInfo<TVkLocation>& info) {
   switch (info.param) {
-    case vkMemory: return "Memory";
-    case vkFile: return "File";
-    default: return "TBitmap";
+    case vkMemory:
+      return "Memory";
+    case vkFile:
+      return "File";
+    default:
+      return "TBitmap";
   }
 }
 
-#define TESSALY_ALL_LOCATIONS(suite)                                                  \
-  INSTANTIATE_TEST_SUITE_P(Locations, suite,                                          \
-                           ::testing::Values(vkMemory, vkFile, vkTBitmap),      \
+#define TESSALY_ALL_LOCATIONS(suite)                                                         \
+  INSTANTIATE_TEST_SUITE_P(Locations, suite, ::testing::Values(vkMemory, vkFile, vkTBitmap), \
                            ::tessaly::testing::LocationName)
 
 }  // namespace tessaly::testing

@@ -26,7 +26,8 @@ void ExpectPainted(TVkBitmap& b, int h, int64_t n, int dy = 0, int64_t dx = 0) {
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = b.GetScanline(y + dy);
     for (int64_t i = 0; i < n; ++i)
-      ASSERT_EQ(row[i + dx], static_cast<uint8_t>(y * 31 + i * 7 + 1)) << "row " << y << " byte " << i;
+      ASSERT_EQ(row[i + dx], static_cast<uint8_t>(y * 31 + i * 7 + 1))
+          << "row " << y << " byte " << i;
   }
 }
 
@@ -212,7 +213,7 @@ TEST_P(StorageTest, ResizeCentredGrowsAndShrinks) {
 
   TVkBitmap corner(*b);
   corner.Resize(3, 6, 7, 255, vkhRight, vkvBottom);
-  EXPECT_EQ(corner.Pixels_vk8(0, 2), 2);   // right end kept, old rows moved down by 2
+  EXPECT_EQ(corner.Pixels_vk8(0, 2), 2);  // right end kept, old rows moved down by 2
   EXPECT_EQ(corner.Pixels_vk8(2, 5), 34);
   EXPECT_EQ(corner.Pixels_vk8(0, 1), 7);
 

@@ -11,8 +11,8 @@ TEST(TBitmapDib, RowsAreBottomUpAndPaddedToFourBytes) {
     TPixelFormat pf;
     int width;
     int64_t rowLen;
-  } cases[] = {{pf1bit, 33, 8},  {pf4bit, 9, 8},   {pf8bit, 5, 8}, {pf15bit, 3, 8},
-               {pf16bit, 2, 4},  {pf24bit, 3, 12}, {pf32bit, 3, 12}, {pfDevice, 1, 4}};
+  } cases[] = {{pf1bit, 33, 8}, {pf4bit, 9, 8},   {pf8bit, 5, 8},   {pf15bit, 3, 8},
+               {pf16bit, 2, 4}, {pf24bit, 3, 12}, {pf32bit, 3, 12}, {pfDevice, 1, 4}};
   for (const auto& c : cases) {
     TBitmap b(c.width, 3, c.pf);
     EXPECT_EQ(b.RowLen(), c.rowLen) << int(c.pf);
