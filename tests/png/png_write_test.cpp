@@ -301,5 +301,45 @@ TEST(PngWrite, WeReadFilesOfImageMagick) {
   EXPECT_NEAR(back.Alpha(3, 0), 128, 1);  // half of 0xFFFF stripped to its high byte
 }
 
+TEST(PngWrite, WeReadFilesOfNetpbmAndPngquant) {
+  if (!HaveTool("pamtopng") || !HaveTool("pngtopam")) GTEST_SKIP() << "netpbm not installed";
+  // A 3 x 2 RGBA PAM through pamtopng, then read by us and compared with pngtopam's decoding.
+  const std::string pam = TempPath("np.pam"), png = TempPath("np.png");
+  std::string text = "P7\nWIDTH 3\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  const uint8_t px[24] = {255, 0, 0, 255, 0,   255, 0,  128, 0, 0, 255, 0,
+                          9,   8, 7, 255, 200, 100, 50, 25,  1, 2, 3,   4};
+  bytes.insert(bytes.end(), px, px + 24);
+  WriteFile(pam, bytes);
+  ASSERT_EQ(RunCommand("pamtopng " + pam + " > " + png + " 2>/dev/null"), 0);
+  TVkBitmap back;
+  TIOParams q;
+  ASSERT_TRUE(ReadPng(ReadFile(png), back, q));
+  for (int i = 0; i < 6; ++i) {
+    const uint8_t* p = px + 4 * i;
+    EXPECT_EQ(back.Alpha(i % 3, i / 3), p[3]);
+    if (p[3] != 0) {
+      EXPECT_EQ(back.Pixels(i % 3, i / 3), (TRGB{p[2], p[1], p[0]}));
+    }
+  }
+  if (!HaveTool("pngquant")) return;
+  // pngquant's palette file with tRNS, native and not.
+  const std::string quant = TempPath("np-q.png");
+  ASSERT_EQ(RunCommand("pngquant --force --output " + quant + " 16 " + png), 0);
+  const auto qbytes = ReadFile(quant);
+  EXPECT_EQ(ColorTypeOf(qbytes), 3);
+  for (bool native : {false, true}) {
+    TVkBitmap b;
+    TIOParams r;
+    r.NativePixelFormat = native;
+    ASSERT_TRUE(ReadPng(qbytes, b, r));
+    // Only 8-bit palettes stay native; pngquant packs six colours into fewer bits.
+    EXPECT_EQ(b.PixelFormat(), native && DepthOf(qbytes) == 8 ? vk8p : vk24RGB);
+    EXPECT_EQ(b.Alpha(2, 0), 0);
+    EXPECT_EQ(b.Alpha(0, 0), 255);
+    EXPECT_EQ(b.Pixels(0, 0), (TRGB{0, 0, 255}));
+  }
+}
+
 }  // namespace
 }  // namespace tessaly::codectest
