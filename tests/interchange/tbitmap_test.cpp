@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bitmap/vkxBitmaps.h"
+#include "io/ioparams.h"
 #include "platform/vkcanvas.h"
 #include "platform/vkerrors.h"
 #include "platform/vkgraphics.h"
@@ -288,6 +289,16 @@ TEST(AssignEx, ImportsBitmapsPicturesAndOtherGraphics) {
   EXPECT_FALSE(drawn.HasAlphaChannel());  // a uniform alpha is dropped
   EXPECT_EQ(drawn.Pixels(1, 1), (TRGB{0, 0, 255}));
   EXPECT_EQ(drawn.Pixels(2, 1), (TRGB{255, 255, 255}));  // the colour none left white
+
+  // With the NativePixelFormat parameter the fourth bytes stay where they are.
+  TVkBitmap native;
+  native.Params().NativePixelFormat = true;
+  native.AssignEx(static_cast<const TGraphic*>(&src));
+  EXPECT_EQ(native.PixelFormat(), vk32RGB);
+  EXPECT_EQ(native.AlphaLocation(), iaRGBA);
+  EXPECT_EQ(native.Alpha(0, 0), 99);
+  native.AssignEx(&square);
+  EXPECT_EQ(native.PixelFormat(), vk32RGB);  // a uniform alpha is kept too
 
   UndrawableGraphic undrawable;
   EXPECT_THROW(drawn.AssignEx(&undrawable), EInvalidGraphic);
