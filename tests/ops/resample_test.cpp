@@ -134,6 +134,23 @@ TEST(Resample, FiltersKeepFlatPicturesFlat) {
   }
 }
 
+// One-pixel and two-pixel sides in both directions, every filter: the right size and the one
+// colour of the source.
+TEST(Resample, TinySidesEveryFilter) {
+  for (int f = rfNone; f <= rfWICCubicHQ; ++f) {
+    for (auto [w, h] : {std::pair{1, 1}, {1, 7}, {2, 1}, {5, 2}}) {
+      TVkBitmap b(w, h, vk24RGB, 0x102030, 255);
+      for (auto [tw, th] : {std::pair{1, 1}, {3, 1}, {1, 4}, {9, 2}}) {
+        TVkBitmap t;
+        ASSERT_TRUE(ResampleInto(b, t, tw, th, static_cast<TResampleFilter>(f)));
+        ASSERT_EQ(t.Width(), tw);
+        ASSERT_EQ(t.Height(), th);
+        EXPECT_EQ(t.Pixels_vk24RGB(tw - 1, th - 1), (TRGB{0x10, 0x20, 0x30})) << f;
+      }
+    }
+  }
+}
+
 TEST(Resample, FloatGrayIsFilteredWithoutClamping) {
   TVkBitmap b(4, 1, vk32f, -1, 255);
   for (int x = 0; x < 4; ++x) b.SetPixels_vk32f(x, 0, x < 2 ? 0.0f : 1.0f);
