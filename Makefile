@@ -3,8 +3,13 @@ BUILD     ?= build
 SANBUILD  ?= build-sanitize
 JOBS      ?= $(shell nproc)
 CMAKE_OPTS ?=
+FUZZBUILD ?= build-fuzz
+FUZZ_TIME ?= 60
+FUZZ_JOBS ?= 4
+# The public suites beside the repository (a worktree falls back to the shared checkout).
+CORPUS    ?= $(firstword $(wildcard $(CURDIR)/../shared/corpus /work/shared/corpus))
 
-.PHONY: all setup build test run sanitize bench clean format
+.PHONY: all setup build test run sanitize bench fuzz clean format
 
 all: build
 
@@ -28,6 +33,15 @@ sanitize: setup
 	cmake --build $(SANBUILD) -j $(JOBS)
 	cd $(SANBUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# libFuzzer targets (clang, ASan, UBSan), each run FUZZ_TIME seconds on seeds from the corpus and
+# tests/data; findings land in $(FUZZBUILD)/findings/<target>/, grown corpora in corpus/<target>/.
+fuzz: setup
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTESSALY_FUZZ=ON -DTESSALY_BENCH=OFF $(CMAKE_OPTS)
+	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_all
+	@FUZZBUILD=$(FUZZBUILD) FUZZ_TIME=$(FUZZ_TIME) FUZZ_JOBS=$(FUZZ_JOBS) CORPUS=$(CORPUS) \
+	  bash scripts/run_fuzz.sh
+
 bench: build
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done
 
@@ -35,4 +49,4 @@ format:
 	find bitmap layers io proc platform app cli tests bench fuzz -name '*.h' -o -name '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD)
+	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD)

@@ -1,12 +1,9 @@
-// libFuzzer target for the PNG reader (not part of the default build). Build with clang:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. fuzz/fuzz_png.cpp
-//     build/libtessaly_engine.a -lpng -ljpeg -lz -llcms2 -o fuzz_png
-// (for instrumented engine code, build the engine with CXX=clang++ and TESSALY_SANITIZE=ON).
-// Seed it with the PngSuite: ./fuzz_png ../shared/corpus/pngsuite/png
+// The PNG reader (with its chunk pre-scan) over arbitrary bytes, in converted and native mode.
 #include <cstddef>
 #include <cstdint>
 
 #include "bitmap/vkxBitmaps.h"
+#include "fuzz/fuzz_support.h"
 #include "io/ioparams.h"
 #include "io/pngfilt.h"
 #include "io/vkiolimits.h"
@@ -20,10 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TVkBitmap bitmap;
     TIOParams params;
     params.NativePixelFormat = native;
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
-    PNGReadStream(stream, bitmap, params, false, progress);
+    fuzz::TFuzzProgress progress;
+    try {
+      PNGReadStream(stream, bitmap, params, false, progress.rec);
+    } catch (const std::exception&) {
+      fuzz::Violation("the PNG reader let an exception escape");
+    }
   }
   return 0;
 }
