@@ -14,11 +14,23 @@ uint32_t BigEndian32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-// Inflates a zlib stream of at most kPngMaxInflatedChunk bytes; raises EReadError when corrupt.
-std::string Inflate(const uint8_t* data, size_t size) {
+// What the walk may still inflate, shared by every compressed chunk of the file.
+struct TInflateBudget {
+  int64_t left = kPngMaxInflatedTotal;
+  bool reached = false;
+};
+
+// Inflates a zlib stream within the budget; raises EReadError when corrupt or too large.
+std::string Inflate(const uint8_t* data, size_t size, TInflateBudget& budget) {
   TBufferStream src(data, static_cast<int64_t>(size));
   TMemoryStream out;
-  InflateToStream(src, static_cast<int64_t>(size), out, kPngMaxInflatedChunk);
+  try {
+    InflateToStream(src, static_cast<int64_t>(size), out, budget.left);
+  } catch (const EInflateLimitError&) {
+    budget.reached = true;
+    throw;
+  }
+  budget.left -= out.Size();
   return std::string(reinterpret_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size()));
 }
 
@@ -32,7 +44,8 @@ bool SplitKeyword(const std::string& data, std::string& key, size_t& restAt) {
 }
 
 // The keyword and text of a tEXt, zTXt or iTXt chunk.
-bool ReadTextChunk(const char* type, const std::string& data, std::string& key, std::string& text) {
+bool ReadTextChunk(const char* type, const std::string& data, std::string& key, std::string& text,
+                   TInflateBudget& budget) {
   size_t at = 0;
   if (!SplitKeyword(data, key, at)) return false;
   if (std::memcmp(type, "tEXt", 4) == 0) {
@@ -41,7 +54,8 @@ bool ReadTextChunk(const char* type, const std::string& data, std::string& key, 
   }
   if (std::memcmp(type, "zTXt", 4) == 0) {
     if (at >= data.size() || data[at] != 0) return false;  // method 0 = deflate
-    text = Inflate(reinterpret_cast<const uint8_t*>(data.data()) + at + 1, data.size() - at - 1);
+    text = Inflate(reinterpret_cast<const uint8_t*>(data.data()) + at + 1, data.size() - at - 1,
+                   budget);
     return true;
   }
   // iTXt: compression flag, method, language tag\0, translated keyword\0, UTF-8 text.
@@ -54,7 +68,8 @@ bool ReadTextChunk(const char* type, const std::string& data, std::string& key, 
   if (translated == std::string::npos) return false;
   const size_t textAt = translated + 1;
   if (compressed) {
-    text = Inflate(reinterpret_cast<const uint8_t*>(data.data()) + textAt, data.size() - textAt);
+    text = Inflate(reinterpret_cast<const uint8_t*>(data.data()) + textAt, data.size() - textAt,
+                   budget);
   } else {
     text = data.substr(textAt);
   }
@@ -75,19 +90,21 @@ void HandleText(const std::string& key, const std::string& text, TIOParams& Para
   }
 }
 
-void HandleChunk(const char* type, const std::string& data, TIOParams& Params) {
+void HandleChunk(const char* type, const std::string& data, TIOParams& Params,
+                 TInflateBudget& budget) {
   if (std::memcmp(type, "eXIf", 4) == 0) {
     ReadExifIntoParams(reinterpret_cast<const uint8_t*>(data.data()), data.size(), Params);
   } else if (std::memcmp(type, "tEXt", 4) == 0 || std::memcmp(type, "zTXt", 4) == 0 ||
              std::memcmp(type, "iTXt", 4) == 0) {
     std::string key, text;
-    if (ReadTextChunk(type, data, key, text)) HandleText(key, text, Params);
+    if (ReadTextChunk(type, data, key, text, budget)) HandleText(key, text, Params);
   } else if (std::memcmp(type, "iCCP", 4) == 0) {
     std::string name;
     size_t at = 0;
     if (!SplitKeyword(data, name, at) || at >= data.size() || data[at] != 0) return;
     std::string profile =
-        Inflate(reinterpret_cast<const uint8_t*>(data.data()) + at + 1, data.size() - at - 1);
+        Inflate(reinterpret_cast<const uint8_t*>(data.data()) + at + 1, data.size() - at - 1,
+                   budget);
     Params.InputICCProfile.assign(profile.begin(), profile.end());
   }
 }
@@ -139,20 +156,32 @@ std::vector<uint8_t> DecodeRawProfile(const std::string& text) {
   return out;
 }
 
-void PNGPreScan(TStream& Stream, TIOParams& Params) {
+TPngPreScanResult PNGPreScan(TStream& Stream, TIOParams& Params) {
   const int64_t start = Stream.Position();
+  TPngPreScanResult result;
+  TPngCutChunk& cut = result.cut;
+  TInflateBudget budget;
   try {
     uint8_t sig[8];
     if (Stream.Read(sig, 8) != 8 || std::memcmp(sig, kPngSignature, 8) != 0) {
       Stream.SetPosition(start);
-      return;
+      return result;
     }
     for (;;) {
       uint8_t head[kPngChunkHeaderSize];
       if (Stream.Read(head, kPngChunkHeaderSize) != kPngChunkHeaderSize) break;
       const uint32_t length = BigEndian32(head);
       const char* type = reinterpret_cast<const char*>(head + 4);
-      if (length > kPngMaxChunkLength || length + kPngChunkCrcSize > Stream.Remaining()) break;
+      if (length > kPngMaxChunkLength) break;  // libpng refuses such a length itself
+      if (length + kPngChunkCrcSize > Stream.Remaining()) {
+        if (std::memcmp(type, "IDAT", 4) != 0) {
+          cut.found = true;
+          std::memcpy(cut.type, type, 4);
+          cut.claimed = length;
+          cut.remaining = Stream.Remaining();
+        }
+        break;
+      }
       if (std::memcmp(type, "IEND", 4) == 0) break;
       if (!IsMetadataChunk(type)) {
         Stream.Seek(length + kPngChunkCrcSize, soCurrent);
@@ -162,7 +191,7 @@ void PNGPreScan(TStream& Stream, TIOParams& Params) {
       Stream.ReadBuffer(data.data(), length);
       Stream.Seek(kPngChunkCrcSize, soCurrent);
       try {
-        HandleChunk(type, data, Params);
+        HandleChunk(type, data, Params, budget);
       } catch (const std::exception&) {
         // A damaged chunk (bad deflate data, oversized text) is skipped.
       }
@@ -171,6 +200,8 @@ void PNGPreScan(TStream& Stream, TIOParams& Params) {
     // A read error ends the walk; libpng reports what is wrong with the file.
   }
   Stream.SetPosition(start);
+  result.inflateLimitReached = budget.reached;
+  return result;
 }
 
 }  // namespace tessaly

@@ -14,8 +14,9 @@ constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0
 constexpr int64_t kPngChunkHeaderSize = 8;  // big-endian length, 4-character type
 constexpr int64_t kPngChunkCrcSize = 4;
 constexpr uint32_t kPngMaxChunkLength = 0x7FFFFFFF;  // the PNG limit for one chunk's data
-// Largest text or profile the pre-scan inflates from one compressed chunk.
-constexpr int64_t kPngMaxInflatedChunk = int64_t(32) << 20;
+// Most text and profile data the pre-scan inflates from the compressed chunks of one file, all
+// chunks together: a few kilobytes of zlib data can claim gigabytes.
+constexpr int64_t kPngMaxInflatedTotal = int64_t(32) << 20;
 
 // Text chunk keywords with a meaning of their own.
 constexpr const char* kPngKeyRawExif = "Raw profile type exif";
@@ -32,11 +33,28 @@ constexpr int kPngColorRGBA = 6;
 // The libpng filter mask of a TIOPNGFilter value.
 int PNGFilterMask(TIOPNGFilter filter);
 
+// A chunk other than IDAT whose length runs past the end of the stream: libpng would allocate
+// that length before finding the data missing, so the reader refuses the file first.
+struct TPngCutChunk {
+  bool found = false;
+  char type[5] = {};
+  int64_t claimed = 0;    // the chunk's length field
+  int64_t remaining = 0;  // bytes after its header, CRC included
+};
+
+struct TPngPreScanResult {
+  TPngCutChunk cut;
+  // The compressed chunks claim more than kPngMaxInflatedTotal: the reader has libpng pass
+  // over zTXt and iTXt, which it would otherwise inflate up to its own limit each.
+  bool inflateLimitReached = false;
+};
+
 // Walks the chunks of the PNG that starts at the stream's position (which is restored) and
 // fills from them: the EXIF fields (eXIf, "Raw profile type exif"), XMP_Info, the input colour
 // profile (iCCP) and PNG_Chunks ("keyword=text" for every other text chunk). A damaged chunk
-// is skipped; the walk ends at IEND, at the end of the stream or at a chunk that cannot fit.
-void PNGPreScan(TStream& Stream, TIOParams& Params);
+// is skipped; the walk ends at IEND, at the end of the stream or at a chunk that cannot fit,
+// which it reports when that chunk is not IDAT (a cut IDAT is only a truncated image).
+TPngPreScanResult PNGPreScan(TStream& Stream, TIOParams& Params);
 
 // Decodes the body of an ImageMagick-style raw profile text ("\nname\n   length\nhex...").
 // Empty when the text does not have that form.

@@ -107,13 +107,18 @@ void ApplyPaletteTransparency(TVkBitmap& Bitmap, const std::vector<uint8_t>& trn
 void PNGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool ParamsOnly,
                    TProgressRec& Progress) {
   const int64_t start = Stream.Position();
-  PNGPreScan(Stream, Params);
+  const TPngPreScanResult scan = PNGPreScan(Stream, Params);
+  const TPngCutChunk& cut = scan.cut;
+  if (cut.found && !CheckClaimedBytes(Progress, "PNG", (std::string("chunk ") + cut.type).c_str(),
+                                      cut.claimed, cut.remaining))
+    return;
 
   TVkNativePngR png;
   if (!png.Decomp_create()) {
     Progress.Fail("PNG reader could not be created");
     return;
   }
+  if (scan.inflateLimitReached) png.Decomp_ignoreCompressedText();
   png.Decomp_setReadFunction([&Stream](uint8_t* buffer, size_t count) -> size_t {
     const int64_t got = Stream.Read(buffer, static_cast<int64_t>(count));
     return got > 0 ? static_cast<size_t>(got) : 0;

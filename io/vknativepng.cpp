@@ -101,6 +101,11 @@ void TVkNativePngR::Decomp_setReadFunction(TReadFunction read) {
   png_set_read_fn(fPng, this, TVkPngCallbacks::Read);
 }
 
+void TVkNativePngR::Decomp_ignoreCompressedText() {
+  static const png_byte kChunks[] = "zTXt\0iTXt";  // two names, each ending in 0
+  Call([&] { png_set_keep_unknown_chunks(fPng, PNG_HANDLE_CHUNK_NEVER, kChunks, 2); });
+}
+
 void TVkNativePngR::Decomp_readInfo() {
   Call([&] { png_read_info(fPng, fInfo); });
 }

@@ -44,6 +44,8 @@ class TVkNativePngR {
   bool Decomp_create();
   // Installs the read callback; fewer bytes than asked for is a libpng error.
   void Decomp_setReadFunction(TReadFunction read);
+  // zTXt and iTXt chunks are passed over unread (for files whose compressed text is too large).
+  void Decomp_ignoreCompressedText();
   void Decomp_readInfo();
   void Decomp_getIHDR(uint32_t& width, uint32_t& height, int& filterType, int& compressionType,
                       int& interlaceType, int& colorType, int& bitDepth);

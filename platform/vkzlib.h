@@ -31,9 +31,15 @@ class TCompressionStream : public TStream {
   bool fFinished = false;
 };
 
+// The output limit of InflateToStream was reached (the data itself may be sound).
+class EInflateLimitError : public EReadError {
+ public:
+  using EReadError::EReadError;
+};
+
 // Inflates a zlib stream of exactly srcSize bytes at source's position into dest.
-// Stops with EReadError when the data is corrupt or truncated, or when more than maxOutput bytes
-// would come out (so that a small hostile stream cannot claim gigabytes).
+// Stops with EReadError when the data is corrupt or truncated, and with EInflateLimitError when
+// more than maxOutput bytes would come out (so that a small hostile stream cannot claim gigabytes).
 void InflateToStream(TStream& source, int64_t srcSize, TStream& dest, int64_t maxOutput);
 
 // Deflate ratio bound: zlib cannot expand one input byte into more than about 1032 output bytes.

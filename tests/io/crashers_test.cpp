@@ -1,0 +1,44 @@
+// Every file that once crashed or exhausted a reader (tests/data/crashers/<format>/) must now
+// fail cleanly through the I/O component, by extension and by content: Aborting set, a reason
+// given, no crash.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "io/varnokeio.h"
+#include "platform/vkstreams.h"
+
+namespace tessaly {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> CrasherFiles() {
+  std::vector<fs::path> files;
+  const fs::path root = fs::path(TESSALY_SOURCE_DIR) / "tests" / "data" / "crashers";
+  if (!fs::is_directory(root)) return files;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file() && e.path().parent_path().filename() != "raw") files.push_back(e.path());
+  return files;
+}
+
+TEST(Crashers, EveryCrasherFileFailsWithAReason) {
+  const auto files = CrasherFiles();
+  ASSERT_FALSE(files.empty()) << "no files under tests/data/crashers";
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    TVarnokeIO byName;
+    EXPECT_FALSE(byName.LoadFromFile(file.string()));
+    EXPECT_TRUE(byName.Aborting());
+    EXPECT_FALSE(byName.LastError().empty());
+
+    TFileStream stream(file.string(), fmOpenRead);
+    TVarnokeIO byContent;
+    EXPECT_FALSE(byContent.LoadFromStream(stream));
+    EXPECT_TRUE(byContent.Aborting());
+    EXPECT_FALSE(byContent.LastError().empty());
+  }
+}
+
+}  // namespace
+}  // namespace tessaly
