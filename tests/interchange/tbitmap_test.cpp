@@ -415,3 +415,26 @@ TEST(Canvas, DrawsOnTheImageRightSideUpForEitherOrigin) {
 
 }  // namespace
 }  // namespace tessaly
+
+namespace tessaly {
+namespace {
+
+TEST(TBitmapCanvas, EachCopyDrawsOnItsOwnRowsAndDrawingMarksModified) {
+  TBitmap original(3, 2, pf24bit);
+  original.Canvas().SetPixels(0, 0, clWhite);
+  EXPECT_TRUE(original.Modified());
+  TBitmap copy(original);
+  copy.Canvas().SetPixels(1, 1, clRed);
+  EXPECT_EQ(copy.Pixel(1, 1), clRed);
+  EXPECT_EQ(copy.Pixel(0, 0), clWhite);
+  EXPECT_EQ(original.Pixel(1, 1), clBlack);
+
+  // The canvas follows its bitmap through size and format changes.
+  original.SetPixelFormat(pf8bit);
+  original.SetSize(5, 5);
+  original.Canvas().SetPixels(4, 4, clWhite);
+  EXPECT_EQ(original.Pixel(4, 4), clWhite);
+}
+
+}  // namespace
+}  // namespace tessaly
