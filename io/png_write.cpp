@@ -111,8 +111,8 @@ void BuildRow(TPngPlan& plan, TVkBitmap& work, TVkBitmap* alpha, int y, uint8_t*
       std::copy(src, src + size_t(w) * 3, out);
       break;
     case pokRGBA: {
+      // The alpha channel is a bitmap of its own: its row does not move the image's row.
       const uint8_t* a = alpha->GetScanline(y);
-      src = work.GetScanline(y);  // a file-backed bitmap may have moved its row window
       for (int x = 0; x < w; ++x, src += 3, out += 4) {
         out[0] = src[0], out[1] = src[1], out[2] = src[2], out[3] = a[x];
       }
@@ -128,21 +128,15 @@ void BuildRow(TPngPlan& plan, TVkBitmap& work, TVkBitmap* alpha, int y, uint8_t*
       }
       break;
     case pokPaletteAlpha: {
-      std::vector<uint8_t> idx(src, src + (IsIndexed(f) ? size_t(w) : 0));
-      std::vector<TRGB> rgb;
-      if (!IsIndexed(f)) {
-        const TRGB* p = reinterpret_cast<const TRGB*>(src);
-        rgb.assign(p, p + w);
-      }
       const uint8_t* a = alpha->GetScanline(y);
+      const TRGB* rgb = reinterpret_cast<const TRGB*>(src);
       for (int x = 0; x < w; ++x) {
         if (a[x] < plan.alphaThreshold) {
           out[x] = 0;
         } else if (IsIndexed(f)) {
-          out[x] =
-              idx[size_t(x)] == 0 ? static_cast<uint8_t>(plan.replacementForZero) : idx[size_t(x)];
+          out[x] = src[x] == 0 ? static_cast<uint8_t>(plan.replacementForZero) : src[x];
         } else {
-          out[x] = static_cast<uint8_t>(plan.quantizer->GetRGBIndex(rgb[size_t(x)]) + 1);
+          out[x] = static_cast<uint8_t>(plan.quantizer->GetRGBIndex(rgb[x]) + 1);
         }
       }
       break;
