@@ -46,6 +46,7 @@ void GaussBlur(TRaster& r, double radius, const TPercentCallback& progress) {
 
   // Rows: each row is copied into a buffer padded with n replicated end pixels on both sides.
   std::vector<uint8_t> pad((static_cast<size_t>(W) + 2 * n) * bpp);
+  std::vector<int32_t> acc(rowBytes);
   for (int y = 0; y < H; ++y) {
     uint8_t* row = r.Row(y);
     for (int i = 0; i < n; ++i) {
@@ -53,20 +54,20 @@ void GaussBlur(TRaster& r, double radius, const TPercentCallback& progress) {
       std::memcpy(&pad[static_cast<size_t>(n + W + i) * bpp], row + rowBytes - bpp, bpp);
     }
     std::memcpy(&pad[static_cast<size_t>(n) * bpp], row, rowBytes);
-    for (int x = 0; x < W; ++x) {
-      for (int c = 0; c < bpp; ++c) {
-        const uint8_t* v = &pad[static_cast<size_t>(x) * bpp + c];  // offset -n of pixel x
-        int32_t acc = 0;
-        for (int j = -n; j <= n; ++j, v += bpp) acc += k.Weight(j) * *v;
-        row[static_cast<size_t>(x) * bpp + c] = Scale16(acc);
-      }
+    // Tap by tap over the whole row, so that the inner loop runs over contiguous bytes.
+    std::fill(acc.begin(), acc.end(), 0);
+    for (int j = -n; j <= n; ++j) {
+      const int32_t w = k.Weight(j);
+      if (w == 0) continue;
+      const uint8_t* in = &pad[static_cast<size_t>(j + n) * bpp];
+      for (size_t i = 0; i < rowBytes; ++i) acc[i] += w * in[i];
     }
+    for (size_t i = 0; i < rowBytes; ++i) row[i] = Scale16(acc[i]);
     gate.Report(static_cast<int>(Trunc(y * 100.0 / total)));
   }
 
   // Columns, computed a whole output row at a time from a copy of the rows' result.
   const std::vector<uint8_t> src = r.data;
-  std::vector<int32_t> acc(rowBytes);
   for (int y = 0; y < H; ++y) {
     std::fill(acc.begin(), acc.end(), 0);
     for (int j = -n; j <= n; ++j) {
