@@ -20,9 +20,14 @@ namespace tessaly {
 
 namespace {
 
-// A baseline scan spends at least two bits per 8 x 8 block and component; progressive files
-// can describe runs of empty blocks in a few bytes, so they get no data-size bound.
+// Most pixels one byte of a file can describe, checked before allocating: a baseline scan
+// spends at least a bit per 8 x 8 block of each component. A progressive file describes runs
+// of empty blocks in its AC scans in a few bytes, but its first DC scan of a component still
+// spends a bit per block, and a block of the least-sampled component covers at most 64 x 16
+// pixels. (libjpeg fills what a short scan leaves out with zeros, so the bound is checked
+// before decoding rather than found by it.)
 constexpr double kJpegBaselinePixelsPerByte = 512.0;
+constexpr double kJpegProgressivePixelsPerByte = 64.0 * 16 * 8;
 
 int ScaleDenominator(const TIOParams& Params, int width, int height) {
   switch (Params.JPEG_Scale) {
@@ -191,7 +196,8 @@ int JPEGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool N
       return 0;
     }
 
-    const double perByte = Params.JPEG_Progressive ? 0 : kJpegBaselinePixelsPerByte;
+    const double perByte =
+        Params.JPEG_Progressive ? kJpegProgressivePixelsPerByte : kJpegBaselinePixelsPerByte;
     if (!CheckImageAllocation(Progress, "JPEG", fullW, fullH, Stream.Size() - start, perByte))
       return 0;
     if (!jpeg.Decomp_StartDecompress()) {

@@ -1,0 +1,70 @@
+// Hostile JPEG files: frame headers that claim far more pixels than the file's bytes can hold.
+// libjpeg fills whatever a short scan leaves out, so such files would decode "successfully"
+// into gigabytes.
+#include <gtest/gtest.h>
+
+#include "io/jpegfilt.h"
+#include "jpeg/jpeg_fixture.h"
+
+namespace tessaly::codectest {
+namespace {
+
+// The file with its frame header (SOF0 or SOF2) claiming width x height.
+std::vector<uint8_t> WithClaimedSize(std::vector<uint8_t> jpeg, int width, int height) {
+  for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+      jpeg[i + 5] = uint8_t(height >> 8), jpeg[i + 6] = uint8_t(height);
+      jpeg[i + 7] = uint8_t(width >> 8), jpeg[i + 8] = uint8_t(width);
+      return jpeg;
+    }
+  }
+  ADD_FAILURE() << "no frame header";
+  return jpeg;
+}
+
+TEST(JpegHostile, HugeClaimedSizesInTinyFilesFailBeforeAllocating) {
+  struct Case {
+    bool progressive;
+    int size;
+    const char* reason;  // the part of the error after the numbers
+  } cases[] = {
+      {false, 16000, "but the data holds only"},
+      {true, 16000, "but the data holds only"},  // was read into 1.5 GB from 518 bytes
+      {false, 65500, "above the limit"},  // libjpeg's own limit; 65535 it refuses itself
+      {true, 65500, "above the limit"},
+  };
+  for (const Case& c : cases) {
+    TJpegSpec s;
+    s.components = 1;
+    s.progressive = c.progressive;
+    const auto bytes = WithClaimedSize(MakeJpeg(s), c.size, c.size);
+    TVkBitmap bmp;
+    TIOParams p;
+    std::string error;
+    const std::string claim = "JPEG header claims " + std::to_string(c.size) + " x " +
+                              std::to_string(c.size) + " pixels";
+    EXPECT_FALSE(ReadJpeg(bytes, bmp, p, &error)) << claim;
+    EXPECT_EQ(error.find(claim), 0u) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(bmp.Width(), 0) << claim;
+  }
+}
+
+TEST(JpegHostile, UniformProgressiveImagesStillLoad) {
+  // The most compressible real files (one colour) stay well inside the data-size bound.
+  for (int components : {1, 3}) {
+    TJpegSpec s;
+    s.width = s.height = 1024;
+    s.components = components;
+    s.progressive = true;
+    s.pixels.assign(size_t(s.width) * size_t(s.height) * size_t(components), 128);
+    TVkBitmap bmp;
+    TIOParams p;
+    std::string error;
+    EXPECT_TRUE(ReadJpeg(MakeJpeg(s), bmp, p, &error)) << components << ": " << error;
+    EXPECT_EQ(bmp.Width(), 1024);
+  }
+}
+
+}  // namespace
+}  // namespace tessaly::codectest
