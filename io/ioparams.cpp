@@ -137,6 +137,13 @@ void TIOParams::SetDefaultParams() {
   BitsPerSample = 8;
   SamplesPerPixel = 3;
   NativePixelFormat = false;
+  VKN_Compression = -1;
+  VKN_SaveAsVersion = -1;
+  VKN_StoreBackground = true;
+  VKN_Description.clear();
+  VKN_GetThumbnail = false;
+  VKN_Version = 0;
+  VKN_LayerCount = 0;
   LoadToWidth = 0;
   LoadToHeight = 0;
   AutoScaleImport = false;

@@ -270,6 +270,16 @@ class TIOParams {
   int PCX_Version;
   TIOPCXCompression PCX_Compression;
 
+  // Layers file: what a write asks for (VKN_SaveAsVersion -1: the current version) and what a
+  // read found (VKN_Version, VKN_LayerCount).
+  int VKN_Compression;
+  int VKN_SaveAsVersion;
+  bool VKN_StoreBackground;
+  std::string VKN_Description;
+  bool VKN_GetThumbnail;
+  int VKN_Version;
+  int VKN_LayerCount;
+
   // Netpbm.
   std::vector<std::string> PXM_Comments;
 

@@ -272,7 +272,7 @@ bool TVarnokeIO::LoadOwnFromFile(const std::string& FileName, TIOFileType FileTy
 
 bool TVarnokeIO::LoadOwnFromStream(TStream& Stream, const std::string& FileName,
                                    TIOFileType FileType, int* Count) {
-  if (FileType == ftLYR) return LoadLayers(Stream, FileName);
+  if (FileType == ftLYR) return LoadLayers(Stream, FileName, false);
   TVkBitmap& bitmap = Target(false);
   TIOParams& params = Params();
   TProgressRec progress;
@@ -360,7 +360,7 @@ void TVarnokeIO::SaveToStream(TStream& Stream, TIOFileType FileType) {
 
 void TVarnokeIO::SaveOwnToStream(TStream& Stream, TIOFileType FileType) {
   if (FileType == ftLYR) {
-    SaveLayers(Stream, "");
+    SaveLayers(Stream, "", false);
     return;
   }
   TVkBitmap& bitmap = Target(true);
@@ -383,7 +383,7 @@ void TVarnokeIO::SaveOwnToStream(TStream& Stream, TIOFileType FileType) {
 void TVarnokeIO::SaveOwnToFile(const std::string& FileName, TIOFileType FileType) {
   if (FileType == ftLYR) {
     WriteFileSafely(
-        FileName, [&](TStream& s) { SaveLayers(s, FileName); }, false);
+        FileName, [&](TStream& s) { SaveLayers(s, FileName, false); }, false);
     return;
   }
   TVkBitmap& bitmap = Target(true);
@@ -597,17 +597,27 @@ void TVarnokeIO::SaveToFileDCX(const std::string& f) {
 void TVarnokeIO::SaveToStreamDCX(TStream& s) {
   SaveOwnToStream(s, ftDCX);
 }
-bool TVarnokeIO::LoadFromFileVKN(const std::string& f) {
-  return LoadOwnFromFile(f, ftLYR);
+bool TVarnokeIO::LoadFromFileVKN(const std::string& f, bool Append) {
+  std::unique_ptr<TFileStream> file;
+  fLastError.clear();
+  try {
+    file = std::make_unique<TFileStream>(f, fmOpenRead | fmShareDenyWrite);
+  } catch (const std::exception& e) {
+    return FailLoad(e.what());
+  }
+  return LoadLayers(*file, f, Append);
 }
-bool TVarnokeIO::LoadFromStreamVKN(TStream& s) {
-  return LoadOwnFromStream(s, "", ftLYR);
+bool TVarnokeIO::LoadFromStreamVKN(TStream& s, bool Append) {
+  return LoadLayers(s, "", Append);
 }
-void TVarnokeIO::SaveToFileVKN(const std::string& f) {
-  SaveOwnToFile(f, ftLYR);
+void TVarnokeIO::SaveToFileVKN(const std::string& f, bool SelectedOnly) {
+  fLastError.clear();
+  WriteFileSafely(
+      f, [&](TStream& s) { SaveLayers(s, f, SelectedOnly); }, false);
 }
-void TVarnokeIO::SaveToStreamVKN(TStream& s) {
-  SaveOwnToStream(s, ftLYR);
+void TVarnokeIO::SaveToStreamVKN(TStream& s, bool SelectedOnly) {
+  fLastError.clear();
+  SaveLayers(s, "", SelectedOnly);
 }
 
 void TVarnokeIO::InsertToFileDCX(const std::string& FileName) {

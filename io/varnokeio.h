@@ -127,11 +127,15 @@ class TVarnokeIO {
   void SaveToStreamDCX(TStream& Stream);
   // Inserts the bitmap as page ImageIndex of an existing DCX file.
   void InsertToFileDCX(const std::string& FileName);
-  // The layers file of the attached view.
-  bool LoadFromFileVKN(const std::string& FileName);
-  bool LoadFromStreamVKN(TStream& Stream);
-  void SaveToFileVKN(const std::string& FileName);
-  void SaveToStreamVKN(TStream& Stream);
+  // The layers file. With an attached view the stack is read into (Append: added to) and
+  // written from the view; without one, writing stores the bitmap as the background and reading
+  // merges every layer into the bitmap. VKN_GetThumbnail reads only the stored thumbnail when
+  // there is one. Parameters: VKN_Compression, VKN_SaveAsVersion, VKN_StoreBackground,
+  // VKN_Description; a read sets VKN_Version and VKN_LayerCount.
+  bool LoadFromFileVKN(const std::string& FileName, bool Append = false);
+  bool LoadFromStreamVKN(TStream& Stream, bool Append = false);
+  void SaveToFileVKN(const std::string& FileName, bool SelectedOnly = false);
+  void SaveToStreamVKN(TStream& Stream, bool SelectedOnly = false);
 
  private:
   struct FormatOps;
@@ -150,8 +154,10 @@ class TVarnokeIO {
   void SaveOwnToStream(TStream& Stream, TIOFileType FileType);
   void SaveOwnToFile(const std::string& FileName, TIOFileType FileType);
   // The layers file (read into and written from the attached view).
-  bool LoadLayers(TStream& Stream, const std::string& FileName);
-  void SaveLayers(TStream& Stream, const std::string& FileName);
+  bool LoadLayers(TStream& Stream, const std::string& FileName, bool Append);
+  void SaveLayers(TStream& Stream, const std::string& FileName, bool SelectedOnly);
+  bool LoadLayersThumbnail(TStream& Stream);
+  void LoadLayersFlattened(TStream& Stream);
   // Plug-in rows.
   bool LoadThroughRegistry(const std::string& FileName, const TVkFileFormatInfo& Row);
   void SaveThroughRegistry(const std::string& FileName, TIOFileType FileType);

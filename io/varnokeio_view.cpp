@@ -1,9 +1,13 @@
 // The view binding of TVarnokeIO and the layers file, which is read into and written from the
 // attached view.
+#include <vector>
+
 #include "bitmap/vkglobals.h"
 #include "bitmap/vkxBitmaps.h"
 #include "io/varnokeio.h"
 #include "layers/varnokeview.h"
+#include "layers/vklayersfile.h"
+#include "platform/vkstreams.h"
 
 namespace tessaly {
 
@@ -20,6 +24,7 @@ void TVarnokeIO::SetAttachedVarnokeView(TVarnokeView* Value) {
   fAttachedBitmap = nullptr;
   fView = Value;
   fViewBitmap = Value->VkBitmap();
+  Value->SetIOComponent(this);
   fViewBitmapListener = Value->AddBitmapChangeListener([this] { fViewBitmap = fView->VkBitmap(); });
   fViewDestroyListener = Value->AddDestroyListener([this] {
     // The view is going away: keep working on a bitmap of our own.
@@ -31,6 +36,7 @@ void TVarnokeIO::SetAttachedVarnokeView(TVarnokeView* Value) {
 
 void TVarnokeIO::DetachView() {
   if (fView == nullptr) return;
+  if (fView->IOComponent() == this) fView->SetIOComponent(nullptr);
   fView->RemoveBitmapChangeListener(fViewBitmapListener);
   fView->RemoveDestroyListener(fViewDestroyListener);
   fView = nullptr;
@@ -38,42 +44,94 @@ void TVarnokeIO::DetachView() {
   if (!fOwnBitmap) fOwnBitmap = std::make_unique<TVkBitmap>();
 }
 
-bool TVarnokeIO::LoadLayers(TStream& Stream, const std::string& FileName) {
-  fAborting = true;
+bool TVarnokeIO::LoadLayers(TStream& Stream, const std::string& FileName, bool Append) {
+  fAborting = false;
   fLastError.clear();
-  if (fView == nullptr) {
-    fLastError = "a layers file is read into an attached view";
-    FinishWork();
-    return false;
-  }
   StartWork(vktLoading);
+  const int64_t start = Stream.Position();
   try {
-    fAborting = !fView->LayersLoadFromStream(Stream, false, OnProgress);
-    if (fAborting && fLastError.empty()) fLastError = "not a valid layers file";
+    TIOParams& params = Params();
+    if (params.VKN_GetThumbnail && LoadLayersThumbnail(Stream)) {
+      // Only the stored picture was wanted.
+    } else if (!params.VKN_GetThumbnail && fView != nullptr) {
+      if (!fView->LayersLoadFromStream(Stream, Append, OnProgress)) {
+        fAborting = true;
+        fLastError = "not a layers file";
+      }
+    } else {
+      Stream.SetPosition(start);
+      LoadLayersFlattened(Stream);
+    }
   } catch (const std::exception& e) {
     fAborting = true;
     fLastError = e.what();
   }
   if (!fAborting) {
-    fViewBitmap = fView->VkBitmap();
-    Params().Filename = FileName;
-    Params().FileType = ftLYR;
+    if (fView != nullptr) fViewBitmap = fView->VkBitmap();
+    TIOParams& params = Params();
+    if (!(Append && !params.Filename.empty())) params.Filename = FileName;
+    params.FileType = ftLYR;
   }
   FinishWork();
   return !fAborting;
 }
 
-void TVarnokeIO::SaveLayers(TStream& Stream, const std::string& FileName) {
-  fAborting = true;
-  if (fView == nullptr) {
-    fLastError = "a layers file is written from an attached view";
-    return;
+bool TVarnokeIO::LoadLayersThumbnail(TStream& Stream) {
+  TVkLayersReader r(Stream);
+  layersfile::TVknHeader h;
+  if (!layersfile::ReadHeader(r, h)) throw EVkException("not a layers file");
+  layersfile::StoreHeaderInParams(Params(), h);
+  Params().FileType = ftLYR;
+  if (!h.HasThumbnail) return false;
+  std::vector<uint8_t> picture = layersfile::ReadThumbnail(r, h.Version, true);
+  TBufferStream in(picture.data(), static_cast<int64_t>(picture.size()));
+  TVkBitmap& bitmap = Target(false);
+  TVarnokeIO decoder(&bitmap);
+  decoder.LoadFromStream(in, h.Version >= layersfile::kVerJpegThumbnail ? ftJPEG : ftPNG);
+  return !decoder.Aborting() && bitmap.Width() > 1;
+}
+
+void TVarnokeIO::LoadLayersFlattened(TStream& Stream) {
+  const int64_t start = Stream.Position();
+  {
+    TVkLayersReader r(Stream);
+    layersfile::TVknHeader h;
+    if (!layersfile::ReadHeader(r, h)) throw EVkException("not a layers file");
+    layersfile::StoreHeaderInParams(Params(), h);
   }
+  Stream.SetPosition(start);
+  TVarnokeView view;
+  if (!view.LayersLoadFromStream(Stream, false, nullptr)) throw EVkException("not a layers file");
+  view.LayersMergeAll(true);
+  TVkBitmap& bitmap = Target(false);
+  bitmap.AssignEx(*view.Layer(0)->Bitmap(), false);
+  RefreshAfterLoad(bitmap);
+}
+
+void TVarnokeIO::SaveLayers(TStream& Stream, const std::string& FileName, bool SelectedOnly) {
+  fAborting = false;
   StartWork(vktSaving);
   try {
-    fView->LayersSaveToStream(Stream, -1, false, false, false, true, OnProgress);
-    fAborting = false;
+    TIOParams& params = Params();
+    const int version = params.VKN_SaveAsVersion >= layersfile::kMinSaveVersion
+                            ? params.VKN_SaveAsVersion
+                            : layersfile::kCurrentVersion;
+    const bool excludeLayer0 = !params.VKN_StoreBackground;
+    if (fView != nullptr) {
+      fView->LayersSaveToStream(Stream, params.VKN_Compression, SelectedOnly, excludeLayer0, false,
+                                true, OnProgress, version);
+    } else {
+      // A transient view whose background is the bitmap.
+      TVarnokeView view;
+      view.Layer(0)->Bitmap()->AssignEx(Target(true), false);
+      view.SyncCurrentLayerBitmap();
+      view.SetIOComponent(this);
+      view.LayersSaveToStream(Stream, params.VKN_Compression, SelectedOnly, excludeLayer0, false,
+                              true, OnProgress, version);
+      view.SetIOComponent(nullptr);
+    }
   } catch (const std::exception& e) {
+    fAborting = true;
     fLastError = e.what();
   }
   if (!fAborting) {

@@ -91,6 +91,7 @@ enum TVkLayerEvent : uint8_t {
 };
 
 class TVarnokeView;
+class TVarnokeIO;
 using TVkLayerNotifyEvent =
     std::function<void(TVarnokeView* Sender, int32_t layer, TVkLayerEvent event)>;
 // Sender is the view, or the layer whose Selected was written.
@@ -280,6 +281,11 @@ class TVarnokeView {
   void LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat = -1);
   bool LayersLoadFromFile(const std::string& FileName, bool Append = false);
 
+  // The I/O component attached to this view (the last one attached), or null. The layers file
+  // takes its description from it and reports what it read into its parameters.
+  TVarnokeIO* IOComponent() const { return fIOComponent; }
+  void SetIOComponent(TVarnokeIO* v) { fIOComponent = v; }
+
   // ---------- low-level list access for the merging and layers-file modules ----------
   // Inserts an owned layer at index (clamped to 0..count) without any other processing.
   void InsertLayerRaw(int32_t index, std::unique_ptr<TVkLayer> layer);
@@ -326,6 +332,7 @@ class TVarnokeView {
   int32_t fUpdateLock = 0;
   bool fUpdatePending = false;
   bool fLayersChangePending = false;
+  TVarnokeIO* fIOComponent = nullptr;
 };
 
 }  // namespace tessaly

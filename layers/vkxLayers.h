@@ -17,6 +17,8 @@
 namespace tessaly {
 
 class TVarnokeView;
+class TVkLayersReader;
+class TVkLayersWriter;
 
 // Shadow settings, used for a layer's drop shadow and its inner glow.
 class TVkVSoftShadow {
@@ -265,6 +267,13 @@ class TVkLayer {
   void CreateFont(int32_t points);
   // Takes every common property of src (identity included) without change processing.
   void CopyCommonProperties(const TVkLayer& src);
+  // Layers-file records: the head and common fields of every kind (answers the record start),
+  // the closing RecordSize patch, the reading counterpart (checks size and version, limits the
+  // reader to the record and answers the record's version) and the bookkeeping after a read.
+  int64_t WriteRecordHead(TVkLayersWriter& w, int32_t Version);
+  void FinishRecord(TVkLayersWriter& w, int64_t start);
+  int32_t ReadRecordHead(TVkLayersReader& r);
+  void FinishLoading();
   // The position of a special PosX/PosY value, or the value itself.
   double ResolveSpecialPos(int32_t v, bool horizontal) const;
 
