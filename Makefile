@@ -6,6 +6,7 @@ CMAKE_OPTS ?=
 FUZZBUILD ?= build-fuzz
 FUZZ_TIME ?= 60
 FUZZ_JOBS ?= 4
+FUZZ_ONLY ?=
 # The public suites beside the repository (a worktree falls back to the shared checkout).
 CORPUS    ?= $(firstword $(wildcard $(CURDIR)/../shared/corpus /work/shared/corpus))
 
@@ -35,11 +36,13 @@ sanitize: setup
 
 # libFuzzer targets (clang, ASan, UBSan), each run FUZZ_TIME seconds on seeds from the corpus and
 # tests/data; findings land in $(FUZZBUILD)/findings/<target>/, grown corpora in corpus/<target>/.
-fuzz: setup
+fuzz:
+	@bash scripts/setup.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTESSALY_FUZZ=ON -DTESSALY_BENCH=OFF $(CMAKE_OPTS)
 	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_all
 	@FUZZBUILD=$(FUZZBUILD) FUZZ_TIME=$(FUZZ_TIME) FUZZ_JOBS=$(FUZZ_JOBS) CORPUS=$(CORPUS) \
+	  FUZZ_ONLY=$(FUZZ_ONLY) \
 	  bash scripts/run_fuzz.sh
 
 bench: build

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target in $FUZZBUILD for $FUZZ_TIME seconds, $FUZZ_JOBS at a time, each on its
 # seed folders; prints the executions per target and fails when any target found something.
-# One target: FUZZ_ONLY=fuzz_png make fuzz
+# One target: make fuzz FUZZ_ONLY=fuzz_png
 set -uo pipefail
 
 FUZZBUILD=${FUZZBUILD:-build-fuzz}

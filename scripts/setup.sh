@@ -9,6 +9,11 @@ PACKAGES=(
   scribus-data
   imagemagick netpbm libtiff-tools giflib-tools icoutils libjpeg-turbo-progs pngquant
 )
+# `setup.sh fuzz` (run by make fuzz) adds clang and libFuzzer's runtime; the build and the tests
+# never need them.
+if [ "${1:-}" = "fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
