@@ -102,9 +102,8 @@ void HandleChunk(const char* type, const std::string& data, TIOParams& Params,
     std::string name;
     size_t at = 0;
     if (!SplitKeyword(data, name, at) || at >= data.size() || data[at] != 0) return;
-    std::string profile =
-        Inflate(reinterpret_cast<const uint8_t*>(data.data()) + at + 1, data.size() - at - 1,
-                   budget);
+    std::string profile = Inflate(reinterpret_cast<const uint8_t*>(data.data()) + at + 1,
+                                  data.size() - at - 1, budget);
     Params.InputICCProfile.assign(profile.begin(), profile.end());
   }
 }

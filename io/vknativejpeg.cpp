@@ -24,7 +24,11 @@ static_assert(int(JCS_GRAYSCALE) == vkjcsGrayscale && int(JCS_RGB) == vkjcsRGB &
 
 namespace {
 constexpr size_t kJpegIoBufferSize = 16384;
-}
+// Most scans a progressive file may have. Real files have about ten; every scan is a pass over
+// the whole coefficient buffer, so a few bytes per repeated scan could keep the decoder busy
+// for minutes. (libjpeg-turbo's own fuzzers use the same limit.)
+constexpr int kJpegMaxScans = 500;
+}  // namespace
 
 struct TVkJpegErrorMgr {
   jpeg_error_mgr pub;
@@ -48,7 +52,21 @@ struct TVkJpegErrorMgr {
     }
   }
   static void OutputMessage(j_common_ptr) {}
+  // A failure of our own: the message as given, then the same jump as a library error.
+  [[noreturn]] static void Refuse(j_common_ptr cinfo, const char* text) {
+    auto* self = reinterpret_cast<TVkJpegErrorMgr*>(cinfo->err);
+    self->errorCode = 0;
+    std::snprintf(self->message, sizeof self->message, "%s", text);
+    std::longjmp(*self->jump, 1);
+  }
 };
+
+// Called by libjpeg while it reads the scans; stops files with too many of them.
+static void MonitorScans(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor || !reinterpret_cast<TVkJpegErrorMgr*>(cinfo->err)->jump) return;
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kJpegMaxScans)
+    TVkJpegErrorMgr::Refuse(cinfo, "the file has more than 500 scans");
+}
 
 // Source manager over a TStream: reads ahead in blocks and gives back what it did not use.
 struct TVkJpegSource {
@@ -134,6 +152,7 @@ struct TVkNativeJPEG::TState {
   bool dCreated = false, cCreated = false;
   bool abortingsDisabled = false;
   jpeg_saved_marker_ptr marker = nullptr;
+  jpeg_progress_mgr scanMonitor{};
 };
 
 TVkNativeJPEG::TVkNativeJPEG() : fState(std::make_unique<TState>()) {}
@@ -209,6 +228,8 @@ void TVkNativeJPEG::Decomp_SetErrorManager() {
 void TVkNativeJPEG::Decomp_CreateDecompress() {
   Call([&] { jpeg_create_decompress(fState->d.get()); });
   fState->dCreated = true;
+  fState->scanMonitor.progress_monitor = MonitorScans;
+  fState->d->progress = &fState->scanMonitor;
 }
 
 void TVkNativeJPEG::Decomp_DestroyDecompress() {

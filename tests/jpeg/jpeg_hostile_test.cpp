@@ -30,7 +30,7 @@ TEST(JpegHostile, HugeClaimedSizesInTinyFilesFailBeforeAllocating) {
   } cases[] = {
       {false, 16000, "but the data holds only"},
       {true, 16000, "but the data holds only"},  // was read into 1.5 GB from 518 bytes
-      {false, 65500, "above the limit"},  // libjpeg's own limit; 65535 it refuses itself
+      {false, 65500, "above the limit"},         // libjpeg's own limit; 65535 it refuses itself
       {true, 65500, "above the limit"},
   };
   for (const Case& c : cases) {
@@ -41,8 +41,8 @@ TEST(JpegHostile, HugeClaimedSizesInTinyFilesFailBeforeAllocating) {
     TVkBitmap bmp;
     TIOParams p;
     std::string error;
-    const std::string claim = "JPEG header claims " + std::to_string(c.size) + " x " +
-                              std::to_string(c.size) + " pixels";
+    const std::string claim =
+        "JPEG header claims " + std::to_string(c.size) + " x " + std::to_string(c.size) + " pixels";
     EXPECT_FALSE(ReadJpeg(bytes, bmp, p, &error)) << claim;
     EXPECT_EQ(error.find(claim), 0u) << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
@@ -63,6 +63,45 @@ TEST(JpegHostile, UniformProgressiveImagesStillLoad) {
     std::string error;
     EXPECT_TRUE(ReadJpeg(MakeJpeg(s), bmp, p, &error)) << components << ": " << error;
     EXPECT_EQ(bmp.Width(), 1024);
+  }
+}
+
+// The file with its last scan (SOS header and data, up to EOI) repeated `copies` more times.
+std::vector<uint8_t> WithLastScanRepeated(const std::vector<uint8_t>& jpeg, int copies) {
+  size_t sos = 0;
+  for (size_t i = 2; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) sos = i;
+  const size_t eoi = jpeg.size() - 2;
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + long(eoi));
+  for (int c = 0; c < copies; ++c)
+    out.insert(out.end(), jpeg.begin() + long(sos), jpeg.begin() + long(eoi));
+  out.insert(out.end(), jpeg.begin() + long(eoi), jpeg.end());
+  return out;
+}
+
+TEST(JpegHostile, RepeatedScansBeyondFiveHundredAbortInsteadOfRunningForMinutes) {
+  // Every scan is a pass over all coefficients: 3000 copies of a 12-byte scan kept a 1024 x 1024
+  // decode busy for seconds, and larger images for minutes.
+  TJpegSpec s;
+  s.width = s.height = 64;
+  s.components = 1;
+  s.progressive = true;
+  const auto good = MakeJpeg(s);
+  int scans = 0;
+  for (size_t i = 2; i + 1 < good.size(); ++i) scans += good[i] == 0xFF && good[i + 1] == 0xDA;
+  struct Case {
+    int total;
+    bool loads;
+  } cases[] = {{500, true}, {501, false}, {3000, false}};
+  for (const Case& c : cases) {
+    TVkBitmap bmp;
+    TIOParams p;
+    std::string error;
+    EXPECT_EQ(ReadJpeg(WithLastScanRepeated(good, c.total - scans), bmp, p, &error), c.loads)
+        << c.total << " scans: " << error;
+    if (!c.loads) {
+      EXPECT_EQ(error, "JPEG: the file has more than 500 scans");
+    }
   }
 }
 

@@ -49,7 +49,8 @@ TEST(PngHostile, TextChunkClaimingTwoGigabytesFailsBeforeLibpngAllocatesIt) {
   const auto good = OnePixelGray();
   std::vector<uint8_t> bytes(good.begin(), good.begin() + kSignatureAndIhdr);
   PutBigEndian32(bytes, 0x7B000011);
-  for (char c : std::string("tEXtComment\0only a few bytes follow", 35)) bytes.push_back(uint8_t(c));
+  for (char c : std::string("tEXtComment\0only a few bytes follow", 35))
+    bytes.push_back(uint8_t(c));
   TVkBitmap bmp;
   TIOParams p;
   std::string error;
@@ -123,8 +124,7 @@ TEST(PngHostile, HugeHeaderSizesFailBeforeAllocating) {
     TIOParams p;
     std::string error;
     EXPECT_FALSE(ReadPng(bytes, bmp, p, &error));
-    EXPECT_NE(error.find("PNG header claims " + std::to_string(dims)), std::string::npos)
-        << error;
+    EXPECT_NE(error.find("PNG header claims " + std::to_string(dims)), std::string::npos) << error;
     EXPECT_EQ(bmp.Width(), 0);
   }
 }
