@@ -9,6 +9,9 @@ namespace tessaly::cli {
 int RunFormats(Args& args);
 int RunInfo(Args& args);
 int RunConvert(Args& args);
+int RunLayers(Args& args);
+int RunFlatten(Args& args);
+int RunCompose(Args& args);
 
 // Reports "FILE: reason" on standard error and answers 1.
 int FileError(const std::string& file, const std::string& reason);

@@ -16,10 +16,9 @@ constexpr const char* kUsage =
     "read, write\n"
     "  tessaly-cli info [--json] [--frame N] FILE...      what the reader found\n"
     "  tessaly-cli convert [--frame N] [--native] [--set FIELD=VALUE]... IN OUT\n"
-    "  tessaly-cli layers [--json] FILE.lyr               (not available yet)\n"
-    "  tessaly-cli flatten FILE.lyr OUT                   (not available yet)\n"
+    "  tessaly-cli layers [--json] FILE.lyr               the layers of a layers file\n"
+    "  tessaly-cli flatten FILE.lyr OUT                   all layers merged, written by extension\n"
     "  tessaly-cli compose --base FILE|WxH [--layer FILE[@X,Y]]... [--shadow] [--key RRGGBB] OUT\n"
-    "                                                     (not available yet)\n"
     "\n"
     "convert loads IN by extension, then by content, applies each --set to the I/O parameters\n"
     "(field names such as JPEG_Quality=90, BMP_Compression=ioBMP_RLE, BitsPerSample=4;\n"
@@ -27,6 +26,11 @@ constexpr const char* kUsage =
     "ICO_Sizes=16x16,32x32) and saves OUT by its extension. --frame N picks frame, page or icon "
     "N;\n"
     "--native keeps the file's pixel format.\n"
+    "\n"
+    "compose puts the base image (or a WxH transparent picture) in layer 0 and each --layer\n"
+    "above it at X,Y with its own alpha; --shadow gives every layer the editor's Add Shadow.\n"
+    "OUT.lyr is written as a layers file; any other OUT gets every layer merged, then --key\n"
+    "makes that exact colour transparent.\n"
     "\n"
     "exit status: 0 done, 1 a file could not be read or written, 2 usage error\n";
 
@@ -54,8 +58,9 @@ int Main(int argc, char** argv) {
     if (command == "formats") return RunFormats(args);
     if (command == "info") return RunInfo(args);
     if (command == "convert") return RunConvert(args);
-    if (command == "layers" || command == "flatten" || command == "compose")
-      throw UsageError(command + " is not available yet: it comes with the layers file");
+    if (command == "layers") return RunLayers(args);
+    if (command == "flatten") return RunFlatten(args);
+    if (command == "compose") return RunCompose(args);
     if (command.empty()) throw UsageError("no command given");
     throw UsageError("unknown command \"" + command + "\"");
   } catch (const UsageError& e) {

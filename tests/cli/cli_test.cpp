@@ -7,38 +7,12 @@
 #include <sstream>
 
 #include "support/iofixtures.h"
+#include "tests/cli/cli_run.h"
 
 using namespace tessaly::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs tessaly-cli with the arguments (no spaces or quotes in them).
-Result Cli(const ScratchDir& dir, const std::string& args) {
-  const fs::path out = dir.path() / "stdout.txt", err = dir.path() / "stderr.txt";
-  const std::string command =
-      std::string(TESSALY_CLI) + " " + args + " >" + out.string() + " 2>" + err.string();
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
-}
-
-int Lines(const std::string& s) {
-  int n = 0;
-  for (char c : s) n += c == '\n';
-  return n;
-}
 
 // True when the run failed only because the codec it needs is not built yet.
 bool CodecMissing(const Result& r) {
@@ -59,9 +33,12 @@ TEST(Cli, HelpAndUsageErrors) {
   } cases[] = {
       {"", "no command given"},
       {"rotate a.png", "unknown command \"rotate\""},
-      {"layers a.lyr", "layers is not available yet"},
-      {"flatten a.lyr b.png", "flatten is not available yet"},
-      {"compose --base 16x16 out.png", "compose is not available yet"},
+      {"layers", "layers needs one layers file"},
+      {"flatten a.lyr", "flatten needs a layers file and an output file"},
+      {"compose out.png", "compose needs --base FILE or --base WxH"},
+      {"compose --base 16x16", "compose needs one output file"},
+      {"compose --base 16x16 --key 12345 out.png", "--key needs a colour RRGGBB"},
+      {"compose --base 16x16 --layer @1,2 out.png", "--layer needs FILE or FILE@X,Y"},
       {"convert only-one.png", "convert needs an input and an output file"},
       {"convert --set JPEG_Qualty=90 a.png b.jpg", "unknown parameter \"JPEG_Qualty\""},
       {"convert --set JPEG_Quality a.png b.jpg", "--set needs FIELD=VALUE"},
