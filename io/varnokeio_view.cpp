@@ -11,6 +11,11 @@
 
 namespace tessaly {
 
+namespace {
+// Largest picture a layers file is flattened into (about 1 GB with its alpha channel).
+constexpr int64_t kMaxFlattenedPixels = int64_t{1} << 28;
+}  // namespace
+
 void TVarnokeIO::SetAttachedVarnokeView(TVarnokeView* Value) {
   if (Value == fView) return;
   if (Value != nullptr && Value->VkBitmap() == nullptr) throw EVkException("VkBitmap invalid!");
@@ -102,6 +107,12 @@ void TVarnokeIO::LoadLayersFlattened(TStream& Stream) {
   Stream.SetPosition(start);
   TVarnokeView view;
   if (!view.LayersLoadFromStream(Stream, false, nullptr)) throw EVkException("not a layers file");
+  // Layers placed far apart would merge into a picture out of all proportion to the file.
+  const TVkRectangle extent = view.LayersRect();
+  if (int64_t{extent.width} * extent.height > kMaxFlattenedPixels) {
+    throw EVkException("the layers span " + std::to_string(extent.width) + " x " +
+                       std::to_string(extent.height) + " pixels, too large to merge");
+  }
   view.LayersMergeAll(true);
   TVkBitmap& bitmap = Target(false);
   bitmap.AssignEx(*view.Layer(0)->Bitmap(), false);
