@@ -216,3 +216,31 @@ TEST(LayersFileDamage, FlatteningRefusesLayersSpreadFarApart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files of 7000..7002 carry no HasLayer0 byte and a bare PNG thumbnail: the reader finds its end
+// by its chunks.
+TEST(LayersFileOldHeaders, BarePngThumbnailIsSkippedByItsChunks) {
+  TVarnokeView v;
+  Paint(*v.Layer(0)->Bitmap(), 30, 20, 0, false);
+  auto* bmp = new TVkBitmap();
+  Paint(*bmp, 4, 3, 1, true);
+  v.LayersAdd(bmp, false, 1, 1);
+  std::vector<uint8_t> file = SaveStack(v, -1, true, false, 9010);
+  ASSERT_EQ(file[38], 1);
+  ASSERT_EQ(file[43], 0x89);                                  // PNG below 9030
+  std::vector<uint8_t> old(file.begin(), file.begin() + 37);  // up to the description
+  SetInt32At(old, 13, 7002);
+  old.push_back(1);                                      // HasThumbnail
+  old.insert(old.end(), file.begin() + 43, file.end());  // PNG without BlockSize, records
+  TVarnokeView back;
+  ASSERT_TRUE(LoadStack(back, old));
+  ASSERT_EQ(back.LayersCount(), 2);
+  EXPECT_TRUE(SamePixels(*back.Layer(1)->Bitmap(), *v.Layer(1)->Bitmap()));
+
+  old[46] ^= 0x7F;  // the first chunk's length now runs past the file
+  ExpectCleanFailure(old, "bare PNG thumbnail", "thumbnail");
+}
+
+}  // namespace

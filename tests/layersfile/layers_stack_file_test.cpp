@@ -230,6 +230,20 @@ TEST_F(StackFile, ThumbnailsFollowSizeAndVersion) {
   }
 }
 
+TEST_F(StackFile, SingleLayerWithoutBackgroundShowsThatLayerInTheThumbnail) {
+  AddImage(40, 20, 1, false, 3, 3);
+  view.SetLayersCurrentEx(1, false, true, true);
+  const std::vector<uint8_t> file = SaveStack(view, -1, true, true);
+  ASSERT_EQ(file[38], 1);
+  TVarnokeIO io;
+  io.Params().VKN_GetThumbnail = true;
+  TBufferStream in(file.data(), static_cast<int64_t>(file.size()));
+  ASSERT_TRUE(io.LoadFromStreamVKN(in));
+  // The layer alone in a square of the thumbnail size, not the 20 x 16 merge.
+  EXPECT_EQ(io.VkBitmap()->Width(), 250);
+  EXPECT_EQ(io.VkBitmap()->Height(), 250);
+}
+
 TEST_F(StackFile, ComponentWithoutViewFlattensAndSavesItsBitmap) {
   AddImage(4, 4, 1, false, 18, 14);  // reaches past the background
   const std::vector<uint8_t> file = SaveStack(view);
