@@ -183,10 +183,14 @@ bool TVarnokeView::LayersLoadFromStream(TStream& Stream, bool Append,
         throw EVkException(std::string(kMsgCorrupt) + ": unknown layer kind " +
                            std::to_string(kind));
       // The first record of a file with layer 0, read without Append, lands in our layer 0.
+      // A new image layer starts at 1 x 1, not at the current layer's size: its record brings the
+      // pixels, and a record without pixels (stored only for bitmaps at most 1 pixel wide) could
+      // otherwise have every following layer allocated at a size it merely claims.
       int32_t target = 0;
+      const int32_t side = kind == vklkImage ? 1 : 0;
       if (!(i == 0 && h.HasLayer0 && !Append))
-        target = LayersAddEx(static_cast<TVkLayerKind>(kind), 0, 0, 0, 0, nullptr, false, false,
-                             false, true);
+        target = LayersAddEx(static_cast<TVkLayerKind>(kind), 0, 0, side, side, nullptr, false,
+                             false, false, true);
       Layer(target)->LoadFromStream(Stream);
     }
   }

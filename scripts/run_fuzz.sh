@@ -17,7 +17,7 @@ seeds_of() {
     fuzz_png) echo "$c/pngsuite $c/image-rs/tests/images/png $c/image-rs/tests/bad $SRC/tests/data" ;;
     fuzz_jpeg) echo "$c/libjpeg-turbo $c/image-rs/tests/images/jpg $SRC/tests/data" ;;
     fuzz_rawrecord) echo "$SRC/fuzz/seeds/rawrecord" ;;
-    fuzz_layers) echo "$SRC/fuzz/seeds/layers $SRC/tests/data" ;;
+    fuzz_layers) echo "$FUZZBUILD/seeds/layers" ;;
     *) echo "$c/pngsuite $c/libjpeg-turbo $c/image-rs/tests $c/bmpsuite $c/generated $SRC/tests/data" ;;
   esac
 }
@@ -38,6 +38,12 @@ run_one() {
 }
 export -f run_one seeds_of
 export FUZZBUILD FUZZ_TIME CORPUS SRC
+
+# Layers files for seeds come from the engine's own writer.
+if [ -x "$FUZZBUILD/make_layers_seeds" ]; then
+  mkdir -p "$FUZZBUILD/seeds/layers"
+  "$FUZZBUILD/make_layers_seeds" "$FUZZBUILD/seeds/layers" || echo "run_fuzz: no layers seeds"
+fi
 
 targets=()
 for b in "$FUZZBUILD"/fuzz_*; do

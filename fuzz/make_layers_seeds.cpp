@@ -1,0 +1,56 @@
+// Writes small layers files (image layers with and without alpha, a text and a line layer, every
+// image compression, with and without thumbnail) as seeds for fuzz_layers. Built by make fuzz;
+// run: build-fuzz/make_layers_seeds <folder>
+#include <cstdio>
+#include <string>
+
+#include "bitmap/vkxBitmaps.h"
+#include "io/vkiotypes.h"
+#include "layers/varnokeview.h"
+#include "layers/vkxLayers.h"
+#include "platform/vkstreams.h"
+
+using namespace tessaly;
+
+namespace {
+
+void Paint(TVkBitmap& b, int w, int h, int seed, bool alpha) {
+  b.Allocate(w, h, vk24RGB, clBlack, 255);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      reinterpret_cast<TRGB*>(b.GetScanline(y))[x] = {uint8_t(x * 7 + seed), uint8_t(y * 13),
+                                                      uint8_t(x ^ y)};
+  if (!alpha) return;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.AlphaChannel()->GetScanline(y)[x] = uint8_t((x + y) * 37);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_layers_seeds <folder>\n");
+    return 2;
+  }
+  TVarnokeView view;
+  Paint(*view.VkBitmap(), 6, 5, 1, false);
+  TVkBitmap top;
+  Paint(top, 4, 3, 2, true);
+  view.LayersAdd(&top, true, 1, 1);
+  view.LayersAdd(vklkText, 0, 0, 8, 4);
+  view.LayersAdd(vklkLine, 2, 2, 5, 5);
+  const struct {
+    const char* name;
+    int32_t format;
+    bool thumbnail;
+  } files[] = {{"zlib", -1, false},
+               {"plain", -2, false},
+               {"png", ftPNG, false},
+               {"jpeg", ftJPEG, false},
+               {"zlib-thumb", -1, true}};
+  for (const auto& f : files) {
+    TFileStream out(std::string(argv[1]) + "/" + f.name + ".lyr", fmCreate);
+    view.LayersSaveToStream(out, f.format, false, false, false, f.thumbnail, nullptr, 13600);
+  }
+  return 0;
+}

@@ -1,0 +1,58 @@
+// Hostile layers files: sizes that records claim without the pixels to back them.
+#include <gtest/gtest.h>
+
+#include "bitmap/vkglobals.h"
+#include "layers/varnokeview.h"
+#include "layers/vkxLayers.h"
+#include "layersfile/layersfile_fixtures.h"
+#include "support/codec_test_support.h"
+
+namespace tessaly::testing {
+namespace {
+
+TEST(LayersFileHostile, FuzzedFileClaiming822083584x1FailsWithoutAllocatingThatSize) {
+  // The fuzzer's find: an image record whose pixels are an empty bitmap claims 822083584 x 1,
+  // and the image layer after it was first allocated at that claimed size (2.4 GB from 989
+  // bytes) before its own, broken, record was read.
+  const auto file = codectest::ReadFile(std::string(TESSALY_SOURCE_DIR) +
+                                        "/tests/data/crashers/layers/"
+                                        "image-record-without-pixels-claims-822083584x1.lyr");
+  ASSERT_EQ(file.size(), 989u);
+  TVarnokeView view;
+  try {
+    LoadStack(view, file);
+    ADD_FAILURE() << "the file loaded";
+  } catch (const EVkException& e) {
+    EXPECT_STREQ(e.what(),
+                 "File stream is corrupt: record at offset 936 claims 353703189 bytes, "
+                 "53 are there");
+  }
+  for (int32_t i = 0; i < view.LayersCount(); ++i)
+    EXPECT_LE(int64_t{view.Layer(i)->Bitmap()->Width()} * view.Layer(i)->Bitmap()->Height(), 30)
+        << "layer " << i;
+}
+
+TEST(LayersFileHostile, ImageLayerWithoutPixelsGetsNoPlaceholderAtAnotherLayersSize) {
+  // A record without pixels (its bitmap was at most 1 pixel wide) leaves the new layer's own
+  // 1 x 1 start, not a bitmap at the size of the layer before.
+  TVarnokeView source;
+  Paint(*source.VkBitmap(), 6, 5, 1, false);
+  const int32_t empty = source.LayersAdd(vklkImage, 0, 0, 4, 4);
+  source.Layer(empty)->Bitmap()->FreeImage(true);
+  source.Layer(empty)->SetWidth(822083584);
+  source.Layer(empty)->SetHeight(1);
+  TVkBitmap top;
+  Paint(top, 4, 3, 2, true);
+  const int32_t last = source.LayersAdd(&top, true, 1, 1);
+  const auto file = SaveStack(source, -1);
+
+  TVarnokeView view;
+  ASSERT_TRUE(LoadStack(view, file));
+  ASSERT_EQ(view.LayersCount(), 3);
+  EXPECT_EQ(view.Layer(1)->Width(), 822083584);  // the claim itself is kept as it was saved
+  EXPECT_LE(view.Layer(1)->Bitmap()->Width(), 1);
+  EXPECT_TRUE(SamePixels(*view.Layer(last)->Bitmap(), top));
+}
+
+}  // namespace
+}  // namespace tessaly::testing
