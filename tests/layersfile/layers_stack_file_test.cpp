@@ -137,12 +137,10 @@ TEST_F(StackFile, OnePixelWideLayerIsStoredWithoutPixels) {
   TVarnokeView back;
   ASSERT_TRUE(LoadStack(back, file));
   ASSERT_EQ(back.LayersCount(), 2);
-  // The new layer keeps the bitmap it was created with.
-  TVarnokeView fresh;
-  Paint(*fresh.Layer(0)->Bitmap(), 20, 16, 0, false);
-  const int32_t i = fresh.LayersAddEx(vklkImage, 0, 0, 0, 0, nullptr, false, false, false, true);
-  EXPECT_EQ(back.Layer(1)->Bitmap()->Width(), fresh.Layer(i)->Bitmap()->Width());
-  EXPECT_EQ(back.Layer(1)->Bitmap()->Height(), fresh.Layer(i)->Bitmap()->Height());
+  // The new layer keeps the 1 x 1 bitmap it starts with (not one at the size of the layer
+  // before it, which a hostile file could make arbitrarily large).
+  EXPECT_EQ(back.Layer(1)->Bitmap()->Width(), 1);
+  EXPECT_EQ(back.Layer(1)->Bitmap()->Height(), 1);
   EXPECT_EQ(back.Layer(1)->PosX(), 2);
 }
 
