@@ -4,6 +4,7 @@
 
 #include "bitmap/vkglobals.h"
 #include "io/varnokeio.h"
+#include "io/vksafefile.h"
 #include "layers/varnokeview.h"
 #include "layers/vklayersettings.h"
 #include "layers/vklayersfile.h"
@@ -208,8 +209,17 @@ bool TVarnokeView::LayersLoadFromStream(TStream& Stream, bool Append,
 }
 
 void TVarnokeView::LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat) {
-  TFileStream file(FileName, fmCreate);
-  LayersSaveToStream(file, CompressionFormat, false, false, false, false, nullptr, kCurrentVersion);
+  // Written beside the target and moved over it only when complete, so that a failed save
+  // leaves an existing file as it was.
+  std::string error;
+  const bool ok = WriteThroughTemporary(
+      FileName,
+      [&](TStream& file) {
+        LayersSaveToStream(file, CompressionFormat, false, false, false, false, nullptr,
+                           kCurrentVersion);
+      },
+      false, nullptr, &error);
+  if (!ok) throw EVkException(error.empty() ? FileName + ": cannot be written" : error);
 }
 
 bool TVarnokeView::LayersLoadFromFile(const std::string& FileName, bool Append) {

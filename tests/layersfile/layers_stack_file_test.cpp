@@ -280,6 +280,9 @@ TEST_F(StackFile, FailedFileSaveKeepsTheOldFile) {
   EXPECT_TRUE(io.Aborting());
   EXPECT_NE(io.LastError().find("file type 7"), std::string::npos) << io.LastError();
   EXPECT_EQ(ReadFileBytes(name), before);
+  // The view's own file form keeps it too.
+  EXPECT_THROW(view.LayersSaveToFile(name, ftCUR), EVkException);
+  EXPECT_EQ(ReadFileBytes(name), before);
 }
 
 }  // namespace
