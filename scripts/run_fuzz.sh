@@ -18,7 +18,7 @@ seeds_of() {
     fuzz_jpeg) echo "$c/libjpeg-turbo $c/image-rs/tests/images/jpg $SRC/tests/data" ;;
     fuzz_rawrecord) echo "$SRC/fuzz/seeds/rawrecord" ;;
     fuzz_layers) echo "$FUZZBUILD/seeds/layers" ;;
-    *) echo "$c/pngsuite $c/libjpeg-turbo $c/image-rs/tests $c/bmpsuite $c/generated $SRC/tests/data" ;;
+    *) echo "$c/pngsuite $c/libjpeg-turbo $c/image-rs/tests $c/bmpsuite $c/generated $SRC/tests/data $FUZZBUILD/seeds/layers" ;;
   esac
 }
 
