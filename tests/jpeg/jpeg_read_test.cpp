@@ -251,6 +251,22 @@ TEST(JpegRead, DamagedFilesAbort) {
     EXPECT_FALSE(ReadJpeg(bad[i], bmp, p, &error)) << "case " << i;
     EXPECT_FALSE(error.empty()) << "case " << i;
   }
+  // Stray bytes before the end marker: libjpeg warns and the image is complete.
+  auto stray = good;
+  stray.insert(stray.end() - 2, 16, 0x11);
+  {
+    TVkBitmap bmp;
+    TIOParams p;
+    std::string error;
+    EXPECT_TRUE(ReadJpeg(stray, bmp, p, &error)) << error;
+    EXPECT_GE(p.JPEG_WarningTot, 1);
+    EXPECT_NE(p.JPEG_WarningCode, 0);
+    TVkBitmap clean;
+    TIOParams q;
+    ASSERT_TRUE(ReadJpeg(good, clean, q));
+    EXPECT_EQ(q.JPEG_WarningTot, 0);
+    EXPECT_EQ(bmp.Pixels(63, 63), clean.Pixels(63, 63));
+  }
   // Random bytes after the header are data corruption libjpeg recovers from: warnings only.
   auto noisy = good;
   std::srand(7);
