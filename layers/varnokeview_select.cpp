@@ -1,8 +1,9 @@
 // TVarnokeView: the current layer, the selection and the bounding rectangle of the layers.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "layers/varnokeview.h"
-#include "platform/vkrounding.h"
 
 namespace tessaly {
 
@@ -145,11 +146,21 @@ TVkDoubleRect TVarnokeView::LayersRectD(bool SelOnly, bool ExcludeLayer0) const 
   return out;
 }
 
+// Toward zero into int32, clamped: positions read from a file can lie far outside that range
+// (or be NaN, which gives 0), and converting those unclamped is undefined.
+static int32_t ClampedInt32(double v) {
+  if (std::isnan(v)) return 0;
+  if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+    return std::numeric_limits<int32_t>::min();
+  if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+    return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(v);
+}
+
 TVkRectangle TVarnokeView::LayersRect(bool SelOnly, bool ExcludeLayer0) const {
   const TVkDoubleRect r = LayersRectD(SelOnly, ExcludeLayer0);
-  return {static_cast<int32_t>(Trunc(r.Left)), static_cast<int32_t>(Trunc(r.Top)),
-          static_cast<int32_t>(Round(r.Right - r.Left)),
-          static_cast<int32_t>(Round(r.Bottom - r.Top))};
+  return {ClampedInt32(r.Left), ClampedInt32(r.Top), ClampedInt32(std::nearbyint(r.Right - r.Left)),
+          ClampedInt32(std::nearbyint(r.Bottom - r.Top))};
 }
 
 int32_t TVarnokeView::MaxLayerWidth() const {

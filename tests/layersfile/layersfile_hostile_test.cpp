@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bitmap/vkglobals.h"
+#include "io/varnokeio.h"
 #include "layers/varnokeview.h"
 #include "layers/vkxLayers.h"
 #include "layersfile/layersfile_fixtures.h"
@@ -52,6 +53,27 @@ TEST(LayersFileHostile, ImageLayerWithoutPixelsGetsNoPlaceholderAtAnotherLayersS
   EXPECT_EQ(view.Layer(1)->Width(), 822083584);  // the claim itself is kept as it was saved
   EXPECT_LE(view.Layer(1)->Bitmap()->Width(), 1);
   EXPECT_TRUE(SamePixels(*view.Layer(last)->Bitmap(), top));
+}
+
+TEST(LayersFileHostile, FuzzedFileWithALayerAt5e303IsRefusedWhenFlattened) {
+  // The fuzzer's find: a layer position of 5.5e303 read from the file overflowed the integer
+  // conversion of the layers' extent (undefined behaviour) on the way to the size check.
+  TVarnokeIO io;
+  EXPECT_FALSE(io.LoadFromFile(std::string(TESSALY_SOURCE_DIR) +
+                               "/tests/data/crashers/layers/layer-position-5e303-flattened.lyr"));
+  EXPECT_EQ(io.LastError(), "the layers span 2147483647 x 5 pixels, too large to merge");
+}
+
+TEST(LayersFileHostile, ExtentOfFarAwayLayersIsClampedToInt32) {
+  TVarnokeView view;
+  Paint(*view.VkBitmap(), 6, 5, 1, false);
+  const int32_t far = view.LayersAdd(vklkImage, 0, 0, 4, 4);
+  for (double pos : {5.5e303, -5.5e303, 3e9}) {
+    view.Layer(far)->SetPosXD(pos);
+    const TVkRectangle r = view.LayersRect();
+    EXPECT_EQ(r.width, std::numeric_limits<int32_t>::max()) << pos;
+    EXPECT_EQ(r.height, 5) << pos;
+  }
 }
 
 }  // namespace
