@@ -25,6 +25,14 @@ struct PreparedPicture {
   int X = 0, Y = 0;
 };
 
+// A layer position truncated to whole pixels and held inside the int range (the compositor
+// refuses anything that far out with a clear error).
+int ClampPosition(double v) {
+  if (!(v > -2e9)) return -2000000000;  // also NaN
+  if (v > 2e9) return 2000000000;
+  return static_cast<int>(Trunc(v));
+}
+
 TResampleFilter FilterFor(TVkLayer& layer, TResampleFilter viewFilter) {
   if (layer.Kind() == vklkImage) {
     auto& img = static_cast<TVkImageLayer&>(layer);
@@ -37,8 +45,8 @@ TResampleFilter FilterFor(TVkLayer& layer, TResampleFilter viewFilter) {
 // grows the picture, and the layer's position moves so that the merged layer includes it.
 PreparedPicture PrepareMergeBitmap(TVkLayer& layer, int32_t index, TResampleFilter filter) {
   PreparedPicture p;
-  p.X = static_cast<int>(Trunc(layer.PosXD()));
-  p.Y = static_cast<int>(Trunc(layer.PosYD()));
+  p.X = ClampPosition(layer.PosXD());
+  p.Y = ClampPosition(layer.PosYD());
   const int w = layer.Width(), h = layer.Height();
   p.Bitmap = std::make_unique<TVkBitmap>();
   if (!layer.Visible() || (w < 2 && h < 2)) {
@@ -138,8 +146,7 @@ void ComposeLayers(TVkLayer& lower, int32_t lowerIndex, TVkLayer& upper, int32_t
   TVkComposeMask m;
   if (mask) {
     maskBmp = PrepareMask(*mask, filter);
-    m = {maskBmp.get(), static_cast<int>(Trunc(mask->PosXD())),
-         static_cast<int>(Trunc(mask->PosYD()))};
+    m = {maskBmp.get(), ClampPosition(mask->PosXD()), ClampPosition(mask->PosYD())};
   }
   const bool crop = forceCrop || (upper.Cropped() && lowerIsBackground);
   ComposeBitmaps(ls, us, mask ? &m : nullptr, crop, ColorToRGB(background), dest);

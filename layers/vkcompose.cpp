@@ -1,10 +1,13 @@
 #include "layers/vkcompose.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bitmap/vkcolorconv.h"
 #include "bitmap/vkglobals.h"
+#include "io/vkiolimits.h"
 #include "layers/vkblend.h"
 #include "platform/vkrounding.h"
 
@@ -101,6 +104,12 @@ void ComposeBitmaps(TVkComposeSource& lower, TVkComposeSource& upper, TVkCompose
   const int w2 = up.Width(), h2 = upper.Bitmap ? upper.Bitmap->Height() : 0;
   int e = mask ? mask->X : 0, f = mask ? mask->Y : 0;
 
+  // Positions beyond a billion pixels cannot make a picture within any limit; refusing them
+  // keeps the shifts below from overflowing.
+  constexpr int kFar = 1 << 30;
+  for (int v : {lower.X, lower.Y, upper.X, upper.Y, e, f})
+    if (v <= -kFar || v >= kFar)
+      throw EVkException("A layer position of " + std::to_string(v) + " pixels is out of range");
   // Normalise positions so that the composition starts at 0, 0.
   if (lower.X < 0) upper.X -= lower.X, e -= lower.X, lower.X = 0;
   if (lower.Y < 0) upper.Y -= lower.Y, f -= lower.Y, lower.Y = 0;
@@ -109,18 +118,27 @@ void ComposeBitmaps(TVkComposeSource& lower, TVkComposeSource& upper, TVkCompose
     if (upper.Y < 0) lower.Y -= upper.Y, f -= upper.Y, upper.Y = 0;
   }
   const int x1 = lower.X, y1 = lower.Y, x2 = upper.X, y2 = upper.Y;
-  int left, top, right, bottom;
+  // The extent in 64 bits: layers far apart must not overflow, nor ask for a picture that
+  // cannot be had; either ends with an error before anything is allocated.
+  int64_t left, top, right, bottom;
   if (crop) {
-    left = x1, top = y1, right = x1 + w1, bottom = y1 + h1;
+    left = x1, top = y1, right = int64_t(x1) + w1, bottom = int64_t(y1) + h1;
   } else {
     left = std::min(x1, x2), top = std::min(y1, y2);
-    right = std::max(x1 + w1, x2 + w2), bottom = std::max(y1 + h1, y2 + h2);
+    right = std::max(int64_t(x1) + w1, int64_t(x2) + w2);
+    bottom = std::max(int64_t(y1) + h1, int64_t(y2) + h2);
   }
-  const int dw = right - left, dh = bottom - top;
-  if (dw <= 0 || dh <= 0) {
+  const int64_t dw64 = right - left, dh64 = bottom - top;
+  if (dw64 <= 0 || dh64 <= 0) {
     dest.FreeImage(true);
     return;
   }
+  if (dw64 > INT32_MAX || dh64 > INT32_MAX || dw64 * dh64 > MaxImagePixels())
+    throw EVkException("The merged picture would be " + std::to_string(dw64) + " x " +
+                       std::to_string(dh64) + " pixels, above the limit of " +
+                       std::to_string(MaxImagePixels()) + " pixels");
+  const int dw = static_cast<int>(dw64), dh = static_cast<int>(dh64);
+  const int x0 = static_cast<int>(left), y0 = static_cast<int>(top);  // both are source corners
   if (!dest.IsSize(dw, dh, vk24RGB) && !dest.Allocate(dw, dh, vk24RGB))
     throw EVkException("ComposeBitmaps: cannot allocate the result");
   TVkBitmap* destAlpha = dest.AlphaChannel();
@@ -136,7 +154,7 @@ void ComposeBitmaps(TVkComposeSource& lower, TVkComposeSource& upper, TVkCompose
   bool allOpaque = true;
 
   for (int row = 0; row < dh; ++row) {
-    const int y = top + row;
+    const int y = y0 + row;
     const TRGB *cLo, *cUp;
     const uint8_t *aLo, *aUp;
     lo.Row(y - y1, cLo, aLo);
@@ -147,7 +165,7 @@ void ComposeBitmaps(TVkComposeSource& lower, TVkComposeSource& upper, TVkCompose
       if (my >= 0 && my < mh) {
         const uint8_t* m = maskBmp->Scanline(my);
         for (int col = 0; col < dw; ++col) {
-          const int mx = left + col - e;
+          const int mx = x0 + col - e;
           if (mx >= 0 && mx < mw) maskRow[col] = m[mx];
         }
       }
@@ -155,7 +173,7 @@ void ComposeBitmaps(TVkComposeSource& lower, TVkComposeSource& upper, TVkCompose
     TRGB* out = reinterpret_cast<TRGB*>(dest.Scanline(row));
     uint8_t* outA = destAlpha->Scanline(row);
     for (int col = 0; col < dw; ++col) {
-      const int x = left + col;
+      const int x = x0 + col;
       const int ix1 = x - x1, ix2 = x - x2;
       const bool hasLo = ix1 >= 0 && ix1 < w1, hasUp = ix2 >= 0 && ix2 < w2;
       uint8_t a;

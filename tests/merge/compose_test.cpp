@@ -162,3 +162,16 @@ TEST(BlendColors, CommonOperationsFollowTheirUsualDefinitions) {
   EXPECT_EQ(BlendColors(vklStereoEven, t, b, 0), t);
   EXPECT_EQ(BlendColors(vklStereoEven, t, b, 1), b);
 }
+
+TEST(ComposeBitmaps, LayersTooFarApartFailBeforeAllocating) {
+  auto bg = Solid(4, 4, clBlue), layer = Solid(4, 4, clRed);
+  struct Case {
+    int x, y;
+  } cases[] = {{2000000000, 0}, {0, 2147483600}, {-2147483600, 5}, {40000, 40000}};
+  for (const auto& c : cases) {
+    auto lo = At(*bg, 0, 0), up = At(*layer, c.x, c.y);
+    TVkBitmap dest;
+    EXPECT_THROW(ComposeBitmaps(lo, up, nullptr, false, clBlack, dest), EVkException) << c.x;
+    EXPECT_TRUE(dest.IsEmpty());
+  }
+}

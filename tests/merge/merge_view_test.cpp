@@ -120,3 +120,15 @@ TEST_F(MergeFixture, RotatedLayerIsBakedBeforeMerging) {
 TEST_F(MergeFixture, InvalidIndexRaises) {
   EXPECT_THROW(view.LayersMerge(0, 3, true), EVkException);
 }
+
+TEST_F(MergeFixture, ALayerFarAwayFailsCleanlyAndKeepsTheStack) {
+  for (double pos : {3e9, -1e12, 1e30}) {
+    TVarnokeView v;
+    ASSERT_TRUE(v.Layer(0)->Bitmap()->Allocate(16, 16, vk24RGB, clBlue, 255));
+    TVkBitmap b(4, 4, clRed, 255);
+    v.Layer(v.LayersAdd(&b, true, 0, 0))->SetPosXD(pos);
+    EXPECT_THROW(v.LayersMerge(0, 1, true), EVkException) << pos;
+    EXPECT_EQ(v.LayersCount(), 2) << pos;
+    EXPECT_EQ(v.Layer(0)->Bitmap()->Width(), 16) << pos;
+  }
+}
