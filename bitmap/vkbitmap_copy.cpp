@@ -94,6 +94,13 @@ void TVkBitmap::AssignEx(const TVkBitmap& SourceRef, bool AssignParams) {
       fAlphaChannel.reset();
     }
   }
+  CopySettingsFrom(Source, AssignParams);
+  Changed();
+}
+
+// What AssignEx and AssignRect take over besides the pixels: palette, conversion and display
+// settings, colour profile and, when asked, the file parameters.
+void TVkBitmap::CopySettingsFrom(const TVkBitmap& Source, bool AssignParams) {
   Source.CopyPaletteTo(*this);
   fDefaultDitherMethod = Source.fDefaultDitherMethod;
   fBlackValue = Source.fBlackValue;
@@ -104,7 +111,6 @@ void TVkBitmap::AssignEx(const TVkBitmap& SourceRef, bool AssignParams) {
   fColorProfile = Source.fColorProfile;
   fColorMap = Source.fColorMap;
   if (AssignParams && Source.fIOParams) CopyParamsFrom(Source);
-  Changed();
 }
 
 void TVkBitmap::AssignImage(const TVkBaseBitmap& SourceRef) {
@@ -172,16 +178,7 @@ void TVkBitmap::AssignRect(const TVkBitmap& SourceRef, const TRect& SourceRect, 
   }
   Source.CopyRectTo(*this, SourceRect.Left, SourceRect.Top, 0, 0, w, h, true);
   if (!Source.fAlphaChannel) fAlphaChannel.reset();
-  Source.CopyPaletteTo(*this);
-  fDefaultDitherMethod = Source.fDefaultDitherMethod;
-  fBlackValue = Source.fBlackValue;
-  fWhiteValue = Source.fWhiteValue;
-  std::copy(Source.fChannelOffset, Source.fChannelOffset + 3, fChannelOffset);
-  fEnableChannelOffset = Source.fEnableChannelOffset;
-  fContrast = Source.fContrast;
-  fColorProfile = Source.fColorProfile;
-  fColorMap = Source.fColorMap;
-  if (AssignParams && Source.fIOParams) CopyParamsFrom(Source);
+  CopySettingsFrom(Source, AssignParams);
   Changed();
 }
 

@@ -481,6 +481,7 @@ class TVkBitmap : public TVkBaseBitmap {
   void AdoptPixels(TVkBitmap& nb);
   // Copies the I/O parameters of Source (AssignEx with AssignParams).
   void CopyParamsFrom(const TVkBitmap& Source);
+  void CopySettingsFrom(const TVkBitmap& Source, bool AssignParams);
 
   // Storage (moved by SwitchTo and Swap).
   std::unique_ptr<TVkFileBuffer> fMemMap;
