@@ -27,10 +27,12 @@ void MakeLayer(TVkBitmap& b, int seed) {
   a->SetFull(false);
 }
 
+// Arg 0: both layers partly transparent everywhere; 1: an opaque background below.
 void BM_ComposeRGBA2048(benchmark::State& state) {
   TVkBitmap lower, upper, dest;
   MakeLayer(lower, 0);
   MakeLayer(upper, 77);
+  if (state.range(0) == 1) lower.RemoveAlphaChannel(false);
   for (auto _ : state) {
     TVkComposeSource lo{&lower, 0, 0}, up{&upper, 0, 0};
     up.Opacity = 0.8;
@@ -39,7 +41,7 @@ void BM_ComposeRGBA2048(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * int64_t(kSize) * kSize);
 }
-BENCHMARK(BM_ComposeRGBA2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeRGBA2048)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Reference: copying the same amount of pixel data (two 4-byte sources read, one written).
 void BM_MemcpyReference(benchmark::State& state) {
