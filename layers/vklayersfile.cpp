@@ -1,6 +1,8 @@
 // The bounds-checked binary reader and writer of the layers file.
 #include "layers/vklayersfile.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -94,6 +96,14 @@ uint8_t TVkLayersReader::U8(const char* what) {
 double TVkLayersReader::Double(const char* what) {
   double v;
   Bytes(&v, 8, what);
+  // Every number the writer stores (opacities, angles, dates, positions, margins) lies well
+  // inside the int32 range; NaN, infinities or huge values would overflow the conversions to
+  // pixels later on.
+  if (!(std::fabs(v) <= kMaxRecordNumber)) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", v);
+    throw EVkException(std::string(kMsgCorrupt) + ": " + what + " " + number + " is out of range");
+  }
   return v;
 }
 

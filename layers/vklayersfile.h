@@ -45,6 +45,8 @@ constexpr const char* kMsgNewerVersion =
     "Unsupported VKN file version. Update software to newer version";
 constexpr const char* kMsgCorrupt = "File stream is corrupt";
 constexpr const char* kMsgIntRange = "Integer out of range";
+// Largest magnitude of a stored double (TVkLayersReader::Double refuses others, and NaN).
+constexpr double kMaxRecordNumber = 2147483647.0;
 
 // The 25-byte block that opens a layers file, followed by the fields of later versions.
 struct TVknHeader {

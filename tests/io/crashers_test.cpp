@@ -18,8 +18,7 @@ std::vector<fs::path> CrasherFiles() {
   const fs::path root = fs::path(TESSALY_SOURCE_DIR) / "tests" / "data" / "crashers";
   if (!fs::is_directory(root)) return files;
   for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file() && e.path().parent_path().filename() != "raw")
-      files.push_back(e.path());
+    if (e.is_regular_file()) files.push_back(e.path());
   return files;
 }
 

@@ -1,9 +1,12 @@
 // Hostile layers files: sizes that records claim without the pixels to back them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "bitmap/vkglobals.h"
 #include "io/varnokeio.h"
 #include "layers/varnokeview.h"
+#include "layers/vklayersfile.h"
 #include "layers/vkxLayers.h"
 #include "layersfile/layersfile_fixtures.h"
 #include "support/codec_test_support.h"
@@ -55,13 +58,39 @@ TEST(LayersFileHostile, ImageLayerWithoutPixelsGetsNoPlaceholderAtAnotherLayersS
   EXPECT_TRUE(SamePixels(*view.Layer(last)->Bitmap(), top));
 }
 
-TEST(LayersFileHostile, FuzzedFileWithALayerAt5e303IsRefusedWhenFlattened) {
-  // The fuzzer's find: a layer position of 5.5e303 read from the file overflowed the integer
-  // conversion of the layers' extent (undefined behaviour) on the way to the size check.
-  TVarnokeIO io;
-  EXPECT_FALSE(io.LoadFromFile(std::string(TESSALY_SOURCE_DIR) +
-                               "/tests/data/crashers/layers/layer-position-5e303-flattened.lyr"));
-  EXPECT_EQ(io.LastError(), "the layers span 2147483647 x 5 pixels, too large to merge");
+TEST(LayersFileHostile, FuzzedFilesWithHugeNumbersAreRefusedWhileReading) {
+  // The fuzzer's finds: a point at -5.5e303 overflowed the integer conversion of the layers'
+  // extent, and a shadow of 1.1e98 (and NaN after it) the layer sizes of the merge (undefined
+  // behaviour both). Stored numbers are now checked as they are read.
+  const struct {
+    const char* file;
+    const char* error;
+  } cases[] = {
+      {"layer-position-5e303-flattened.lyr",
+       "File stream is corrupt: point -5.48613e+303 is out of range"},
+      {"shadow-radius-1e98-merged.lyr",
+       "File stream is corrupt: shadow 1.07901e+98 is out of range"},
+  };
+  for (const auto& c : cases) {
+    TVarnokeIO io;
+    EXPECT_FALSE(
+        io.LoadFromFile(std::string(TESSALY_SOURCE_DIR) + "/tests/data/crashers/layers/" + c.file));
+    EXPECT_EQ(io.LastError(), c.error);
+  }
+}
+
+TEST(LayersFileHostile, NonFiniteAndHugeStoredNumbersAreRefused) {
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 2147483648.0}) {
+    const std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(&bad),
+                                     reinterpret_cast<const uint8_t*>(&bad) + 8);
+    TBufferStream s(bytes.data(), 8);
+    TVkLayersReader r(s);
+    EXPECT_THROW(r.Double("opacity"), EVkException) << bad;
+  }
+  const double fine = -2147483647.0;
+  TBufferStream s(&fine, 8);
+  TVkLayersReader r(s);
+  EXPECT_EQ(r.Double("opacity"), fine);
 }
 
 TEST(LayersFileHostile, ExtentOfFarAwayLayersIsClampedToInt32) {
