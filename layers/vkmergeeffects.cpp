@@ -1,9 +1,13 @@
 #include "layers/vkmergeeffects.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "bitmap/vkcolorconv.h"
+#include "bitmap/vkglobals.h"
+#include "io/vkiolimits.h"
 #include "proc/vkblur.h"
 
 namespace tessaly {
@@ -49,7 +53,17 @@ void ApplyInnerShadow(TVkBitmap& bmp, int radius, int offsetX, int offsetY, TCol
   const int w = bmp.Width(), h = bmp.Height();
   TVkBitmap* alpha = bmp.AlphaChannelOpt();
   // The shape's transparency, with a transparent border so that the picture's own edges count.
-  const int pad = radius * 2 + std::max(std::abs(offsetX), std::abs(offsetY));
+  const int64_t pad64 =
+      int64_t{radius} * 2 + std::max(std::abs(int64_t{offsetX}), std::abs(int64_t{offsetY}));
+  // Radius and offsets come from layer files too: the padded shade must stay a picture we
+  // would load, not one of terabytes.
+  if ((w + 2 * pad64) * (h + 2 * pad64) > MaxImagePixels()) {
+    throw EVkException("inner glow of radius " + std::to_string(radius) + " and offset " +
+                       std::to_string(offsetX) + ", " + std::to_string(offsetY) +
+                       " is too large for a " + std::to_string(w) + " x " + std::to_string(h) +
+                       " picture");
+  }
+  const int pad = static_cast<int>(pad64);
   TRaster shade(w + 2 * pad, h + 2 * pad, 1);
   const int sw = shade.width, sh = shade.height;
   std::fill(shade.data.begin(), shade.data.end(), 255);
@@ -67,9 +81,7 @@ void ApplyInnerShadow(TVkBitmap& bmp, int radius, int offsetX, int offsetY, TCol
     const int sy = y + pad - offsetY;
     for (int x = 0; x < w; ++x) {
       const int sx = x + pad - offsetX;
-      const int s = (sx >= 0 && sx < sw && sy >= 0 && sy < sh)
-                        ? shade.Row(sy)[sx]
-                        : 255;
+      const int s = (sx >= 0 && sx < sw && sy >= 0 && sy < sh) ? shade.Row(sy)[sx] : 255;
       // Weight 0..255*100*255: shadow strength x intensity x the pixel's own opacity.
       const int64_t wgt = static_cast<int64_t>(s) * k * (a ? a[x] : 255);
       const int64_t full = 255LL * 100 * 255;

@@ -16,6 +16,7 @@ void FeatherAlphaEdges(TVkBitmap& bmp, int Pixels);
 // Darkens or tints the inside of the picture's opaque shape near its edges: the blurred,
 // offset transparency of the shape, painted in Colour with Intensity percent, where the
 // picture is opaque. A vk24RGB picture without alpha is treated as one opaque rectangle.
+// Raises EVkException when the shade, padded by radius and offset, would exceed MaxImagePixels.
 void ApplyInnerShadow(TVkBitmap& bmp, int Radius, int OffsetX, int OffsetY, TColor Colour,
                       int Intensity);
 

@@ -58,7 +58,7 @@ TEST(LayersFileHostile, ImageLayerWithoutPixelsGetsNoPlaceholderAtAnotherLayersS
   EXPECT_TRUE(SamePixels(*view.Layer(last)->Bitmap(), top));
 }
 
-TEST(LayersFileHostile, FuzzedFilesWithHugeNumbersAreRefusedWhileReading) {
+TEST(LayersFileHostile, FuzzedFilesWithHugeNumbersAreRefused) {
   // The fuzzer's finds: a point at -5.5e303 overflowed the integer conversion of the layers'
   // extent, and a shadow of 1.1e98 (and NaN after it) the layer sizes of the merge (undefined
   // behaviour both). Stored numbers are now checked as they are read.
@@ -70,6 +70,9 @@ TEST(LayersFileHostile, FuzzedFilesWithHugeNumbersAreRefusedWhileReading) {
        "File stream is corrupt: point -5.48613e+303 is out of range"},
       {"shadow-radius-1e98-merged.lyr",
        "File stream is corrupt: shadow 1.07901e+98 is out of range"},
+      // An inner glow of radius 327681 asked the merge for a 2.5 TB shade.
+      {"inner-glow-radius-327681-merged.lyr",
+       "inner glow of radius 327681 and offset 0, 0 is too large for a 4 x 655360 picture"},
   };
   for (const auto& c : cases) {
     TVarnokeIO io;
