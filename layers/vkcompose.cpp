@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bitmap/vkcolorconv.h"
+#include "bitmap/vkconvert_rows.h"
 #include "bitmap/vkglobals.h"
 #include "io/vkiolimits.h"
 #include "layers/vkblend.h"
@@ -27,6 +28,14 @@ class SourceRows {
     fConstAlpha.assign(static_cast<size_t>(std::max(fW, 1)), s.Visible ? 255 : 0);
     fZeroAlpha.assign(static_cast<size_t>(std::max(fW, 1)), 0);
     fAlpha = s.Visible && s.Bitmap ? s.Bitmap->AlphaChannelOpt() : nullptr;
+    const TVkPixelFormat f = s.Bitmap ? s.Bitmap->PixelFormat() : vk24RGB;
+    if (f != vk24RGB) {
+      if (f != vk1g && f != vk8p && f != vk8g && f != vk16g)
+        throw EVkException("ComposeBitmaps: unsupported pixel format");
+      fConvert = FindRowConverter(f, vk24RGB);
+      fCtx.width = fW;
+      if (f == vk8p) fCtx.palette = s.Bitmap->PaletteBuffer();
+    }
   }
 
   int Width() const { return fW; }
@@ -46,31 +55,13 @@ class SourceRows {
   const TRGB* ColourRow(int r) {
     TVkBitmap& bmp = *fSrc.Bitmap;
     const uint8_t* p = bmp.Scanline(r);
-    switch (bmp.PixelFormat()) {
-      case vk24RGB:
-        // The alpha channel's own row window (vkFile) is separate, so this row stays valid.
-        std::copy_n(reinterpret_cast<const TRGB*>(p), fW, fRgb.data());
-        break;
-      case vk8g:
-        for (int x = 0; x < fW; ++x) fRgb[x] = {p[x], p[x], p[x]};
-        break;
-      case vk8p:
-        for (int x = 0; x < fW; ++x) fRgb[x] = bmp.Palette(p[x]);
-        break;
-      case vk16g:
-        for (int x = 0; x < fW; ++x) {
-          const uint8_t v = p[2 * x + 1];  // high byte of the little-endian word
-          fRgb[x] = {v, v, v};
-        }
-        break;
-      case vk1g:
-        for (int x = 0; x < fW; ++x) {
-          const uint8_t v = (p[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-          fRgb[x] = {v, v, v};
-        }
-        break;
-      default:
-        throw EVkException("ComposeBitmaps: unsupported pixel format");
+    // A 24-bit row in memory is used where it lies; a file-backed row window lasts only until
+    // the next GetScanline of that bitmap, so it is copied (lower and upper may be one bitmap).
+    if (fConvert == nullptr) {
+      if (bmp.Location() != vkFile) return reinterpret_cast<const TRGB*>(p);
+      std::copy_n(reinterpret_cast<const TRGB*>(p), fW, fRgb.data());
+    } else {
+      fConvert(p, reinterpret_cast<uint8_t*>(fRgb.data()), fCtx);
     }
     return fRgb.data();
   }
@@ -78,6 +69,8 @@ class SourceRows {
   const TVkComposeSource& fSrc;
   int fW, fH;
   TVkBitmap* fAlpha;
+  TRowConverter fConvert = nullptr;  // to vk24RGB; none for a 24-bit source
+  TRowContext fCtx;
   std::vector<TRGB> fRgb, fBackground;
   std::vector<uint8_t> fConstAlpha, fZeroAlpha;
 };
