@@ -255,24 +255,8 @@ void TVarnokeView::LayersFixRotations(int32_t LayerIndex) {
     img->SetPosYD(img->PosYD() + minY);
     img->RestoreSize();
     img->SetRotate(0);
-    if (i > 0) {
-      // Crop to the non-transparent pixels, moving the layer by the crop offset.
-      TVkBitmap* a = bmp->AlphaChannelOpt();
-      if (a) {
-        int x1 = bmp->Width(), y1 = bmp->Height(), x2 = -1, y2 = -1;
-        for (int y = 0; y < a->Height(); ++y) {
-          const uint8_t* row = a->Scanline(y);
-          for (int x = 0; x < a->Width(); ++x)
-            if (row[x]) x1 = std::min(x1, x), x2 = std::max(x2, x), y1 = std::min(y1, y),
-                        y2 = std::max(y2, y);
-        }
-        if (x2 >= x1 && (x1 > 0 || y1 > 0 || x2 < bmp->Width() - 1 || y2 < bmp->Height() - 1)) {
-          bmp->Crop(x1, y1, x2, y2, ColorToRGB(fBackground));
-          img->SetPosXD(img->PosXD() + x1);
-          img->SetPosYD(img->PosYD() + y1);
-        }
-      }
-    }
+    // Above the background, keep only the non-transparent pixels; the layer moves by the crop.
+    if (i > 0) img->CropAlpha();
     changed = true;
   }
   if (changed) Update();
