@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bitmap/neurquant.h"
-#include "bitmap/vkglobals.h"
+#include "bitmap/vkgray.h"
 #include "platform/vkrounding.h"
 #include "proc/varnokeproc.h"
 
@@ -24,24 +24,20 @@ constexpr uint8_t kBayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 2
                                   {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
                                   {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
 
-int Gray8(const TRGB& c) {
-  const TVkGlobalSettings& s = VkGlobalSettings();
-  return (c.r * s.RedToGrayCoef() + c.g * s.GreenToGrayCoef() + c.b * s.BlueToGrayCoef()) / 100;
-}
-
 // Ordered black-and-white reduction of a vk24RGB image; near-white pixels stay white.
 void OrderedToBlackAndWhite(TVkBitmap& bmp) {
   const int w = bmp.Width(), h = bmp.Height();
   TVkBitmap bw;
   bw.Allocate(w, h, vk1g, 0, 255);
+  const TGrayWeights weights = TGrayWeights::Current();
+  std::vector<TRGB> row(static_cast<size_t>(w));
   for (int y = 0; y < h; ++y) {
-    std::vector<TRGB> row(static_cast<size_t>(w));
     std::copy_n(reinterpret_cast<const TRGB*>(bmp.Scanline(y)), w, row.begin());
     uint8_t* out = static_cast<uint8_t*>(bw.Scanline(y));
     for (int x = 0; x < w; ++x) {
       const TRGB& p = row[static_cast<size_t>(x)];
       const bool white =
-          (p.r >= 251 && p.g >= 251 && p.b >= 251) || Gray8(p) / 4 > kBayer[x % 8][y % 8];
+          (p.r >= 251 && p.g >= 251 && p.b >= 251) || Gray8(p, weights) / 4 > kBayer[x % 8][y % 8];
       if (white) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
     }
   }
