@@ -6,23 +6,20 @@
 namespace tessaly {
 namespace {
 
-using testing_ops::kAllFormats;
+using testing_ops::AllFormatsAt;
+using testing_ops::FormatSizeCase;
+using testing_ops::FormatSizeCaseName;
 using testing_ops::PatternAlpha;
 using testing_ops::Patterned;
 using testing_ops::PixelBytes;
 using testing_ops::SamePixels;
 
-struct FlipCase {
-  TVkPixelFormat format;
-  int w, h;
-};
-
-class FlipAllFormats : public ::testing::TestWithParam<FlipCase> {};
+class FlipAllFormats : public ::testing::TestWithParam<FormatSizeCase> {};
 
 // Every format and awkward sizes: each pixel lands at its mirrored place, the alpha channel
 // follows, and flipping twice restores the picture exactly.
 TEST_P(FlipAllFormats, MirrorsPixelsAndAlphaAndRoundTrips) {
-  const FlipCase c = GetParam();
+  const FormatSizeCase c = GetParam();
   for (TFlipDir dir : {fdHorizontal, fdVertical}) {
     auto bmp = Patterned(c.w, c.h, c.format);
     PatternAlpha(*bmp);
@@ -42,17 +39,10 @@ TEST_P(FlipAllFormats, MirrorsPixelsAndAlphaAndRoundTrips) {
   }
 }
 
-std::vector<FlipCase> AllFlipCases() {
-  std::vector<FlipCase> cases;
-  for (TVkPixelFormat f : kAllFormats)
-    for (int s : {1, 2, 7, 10, 13, 17}) cases.push_back({f, s, s == 1 ? 1 : 19 - s});
-  return cases;
-}
-INSTANTIATE_TEST_SUITE_P(Ops, FlipAllFormats, ::testing::ValuesIn(AllFlipCases()),
-                         [](const auto& info) {
-                           return std::string(PixelFormatName(info.param.format)) + "_" +
-                                  std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ops, FlipAllFormats,
+    ::testing::ValuesIn(AllFormatsAt({{1, 1}, {2, 17}, {7, 12}, {10, 9}, {13, 6}, {17, 2}})),
+    FormatSizeCaseName);
 
 TEST(Flip, OneBitRowOfTenPixelsSwapsEnds) {
   TVkBitmap b(10, 1, vk1g, 0, 255);

@@ -1,9 +1,14 @@
 // Small helpers shared by the processing tests: patterned bitmaps and byte-level comparison.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bitmap/vkxBitmaps.h"
@@ -12,6 +17,26 @@ namespace tessaly::testing_ops {
 
 inline const TVkPixelFormat kAllFormats[] = {vk1g,  vk8p,   vk8g,    vk16g,    vk24RGB,
                                              vk32f, vkCMYK, vk48RGB, vkCIELab, vk32RGB};
+
+// One pixel format at one size, for tests run over every format.
+struct FormatSizeCase {
+  TVkPixelFormat format;
+  int w, h;
+};
+
+// Every format at each of the sizes (width, height), format by format.
+inline std::vector<FormatSizeCase> AllFormatsAt(std::initializer_list<std::pair<int, int>> sizes) {
+  std::vector<FormatSizeCase> cases;
+  for (TVkPixelFormat f : kAllFormats)
+    for (auto [w, h] : sizes) cases.push_back({f, w, h});
+  return cases;
+}
+
+// Test names of the form vk24RGB_7x11.
+inline std::string FormatSizeCaseName(const ::testing::TestParamInfo<FormatSizeCase>& info) {
+  return std::string(PixelFormatName(info.param.format)) + "_" + std::to_string(info.param.w) +
+         "x" + std::to_string(info.param.h);
+}
 
 // Bytes of a row that hold pixels.
 inline size_t UsedBytes(const TVkBitmap& b) {

@@ -8,7 +8,9 @@
 namespace tessaly {
 namespace {
 
-using testing_ops::kAllFormats;
+using testing_ops::AllFormatsAt;
+using testing_ops::FormatSizeCase;
+using testing_ops::FormatSizeCaseName;
 using testing_ops::PatternAlpha;
 using testing_ops::Patterned;
 using testing_ops::PixelBytes;
@@ -173,16 +175,12 @@ TEST(Rotate, OneBitPicture) {
   EXPECT_FALSE(black.Pixels_vk1g(5, 5));
 }
 
-struct TurnCase {
-  TVkPixelFormat format;
-  int w, h;
-};
-class RotateAllFormats : public ::testing::TestWithParam<TurnCase> {};
+class RotateAllFormats : public ::testing::TestWithParam<FormatSizeCase> {};
 
 // Right angles are exact in every format: four quarter turns and two half turns restore the
 // picture with its alpha, and a half turn equals flipping both ways.
 TEST_P(RotateAllFormats, RightAnglesAreExact) {
-  const TurnCase c = GetParam();
+  const FormatSizeCase c = GetParam();
   for (TVkAntialiasMode mode : {vkrNone, vkrFast}) {
     auto b = Patterned(c.w, c.h, c.format);
     PatternAlpha(*b);
@@ -206,7 +204,7 @@ TEST_P(RotateAllFormats, RightAnglesAreExact) {
 
 // Any other angle keeps the format and the palette and turns the alpha to the same size.
 TEST_P(RotateAllFormats, OtherAnglesKeepFormatAndAlphaSize) {
-  const TurnCase c = GetParam();
+  const FormatSizeCase c = GetParam();
   auto b = Patterned(c.w, c.h, c.format);
   b->Rotate(33.3, vkrFast, clNone);
   EXPECT_EQ(b->PixelFormat(), c.format);
@@ -216,18 +214,10 @@ TEST_P(RotateAllFormats, OtherAnglesKeepFormatAndAlphaSize) {
   EXPECT_GE(b->Width(), 1);
 }
 
-std::vector<TurnCase> AllTurnCases() {
-  std::vector<TurnCase> cases;
-  for (TVkPixelFormat f : kAllFormats)
-    for (auto [w, h] : {std::pair{1, 1}, {1, 5}, {3, 2}, {7, 11}, {16, 13}})
-      cases.push_back({f, w, h});
-  return cases;
-}
-INSTANTIATE_TEST_SUITE_P(Ops, RotateAllFormats, ::testing::ValuesIn(AllTurnCases()),
-                         [](const auto& info) {
-                           return std::string(PixelFormatName(info.param.format)) + "_" +
-                                  std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ops, RotateAllFormats,
+    ::testing::ValuesIn(AllFormatsAt({{1, 1}, {1, 5}, {3, 2}, {7, 11}, {16, 13}})),
+    FormatSizeCaseName);
 
 TEST(Rotate, PaletteOfEightBitPictureIsKept) {
   auto b = Patterned(6, 4, vk8p);
