@@ -83,6 +83,10 @@ void TVkLayer::SetDefaults() {
   fUpdating = wasUpdating;
 }
 
+void TVkLayer::Update(bool ForceUpdate) {
+  if (ForceUpdate) LayerChanged(true, true);
+}
+
 bool TVkLayer::SupportsFeature(TVkLayerFeatures Feature) const {
   return Feature == vklfRotation || Feature == vklfMoveRotationCenter;
 }

@@ -66,10 +66,6 @@ bool TVkShapeLayer::SupportsFeature(TVkLayerFeatures Feature) const {
   return Feature != vklfTextEditing && Feature != vklfPointEditing && Feature != vklfFont;
 }
 
-void TVkShapeLayer::Update(bool ForceUpdate) {
-  if (ForceUpdate) LayerChanged(true, true);
-}
-
 void TVkShapeLayer::RenderTo(TVkBitmap& Dest) {
   const int32_t r = Dest.Width() - 1, b = Dest.Height() - 1;
   const bool ellipse = fShape == vksEllipse;
@@ -136,10 +132,6 @@ void TVkLineLayer::SetLinePoints(TVkDPoint start, TVkDPoint end) {
   fPosX = std::min(start.X, end.X);
   fPosY = std::min(start.Y, end.Y);
   LayerChanged(true, true);
-}
-
-void TVkLineLayer::Update(bool ForceUpdate) {
-  if (ForceUpdate) LayerChanged(true, true);
 }
 
 void TVkLineLayer::DoMoved(double dx, double dy) {
@@ -254,10 +246,6 @@ void TVkPolylineLayer::SetPointFormats(bool active, const std::vector<TVkPointFo
   LayerChanged(true, true);
 }
 
-void TVkPolylineLayer::Update(bool ForceUpdate) {
-  if (ForceUpdate) LayerChanged(true, true);
-}
-
 void TVkPolylineLayer::DoMoved(double dx, double dy) {
   for (TVkDPoint& p : fPoints) {
     p.X += dx;
@@ -334,10 +322,6 @@ void TVkTextLayer::SetDefaults() {
 
 bool TVkTextLayer::SupportsFeature(TVkLayerFeatures Feature) const {
   return Feature != vklfPointEditing;
-}
-
-void TVkTextLayer::Update(bool ForceUpdate) {
-  if (ForceUpdate) LayerChanged(true, true);
 }
 
 void TVkTextLayer::RenderTo(TVkBitmap& Dest) {
@@ -437,10 +421,6 @@ double TVkAngleLayer::SweepAngle() const {
       return std::max(sweep, 360 - sweep);
   }
   return sweep;
-}
-
-void TVkAngleLayer::Update(bool ForceUpdate) {
-  if (ForceUpdate) LayerChanged(true, true);
 }
 
 void TVkAngleLayer::DoMoved(double dx, double dy) {

@@ -78,8 +78,9 @@ class TVkLayer {
   virtual void LoadFromStream(TStream& Stream) = 0;
   virtual void SaveToStream(TStream& Stream, bool MetaOnly, int32_t CompressionFormat,
                             int32_t VKNVersion) = 0;
-  // Refreshes the layer after outside changes of its content.
-  virtual void Update(bool ForceUpdate) = 0;
+  // Refreshes the layer after outside changes of its content; kinds drawn from their own
+  // properties only have something to do when forced.
+  virtual void Update(bool ForceUpdate);
   virtual bool SupportsFeature(TVkLayerFeatures Feature) const;
 
   // --- identity and ownership ---
@@ -393,7 +394,6 @@ class TVkShapeLayer : public TVkLayer {
   void LoadFromStream(TStream& Stream) override;
   void SaveToStream(TStream& Stream, bool MetaOnly, int32_t CompressionFormat,
                     int32_t VKNVersion) override;
-  void Update(bool ForceUpdate) override;
   bool SupportsFeature(TVkLayerFeatures Feature) const override;
   void SetDefaults() override;
 
@@ -419,7 +419,6 @@ class TVkLineLayer : public TVkLayer {
   void LoadFromStream(TStream& Stream) override;
   void SaveToStream(TStream& Stream, bool MetaOnly, int32_t CompressionFormat,
                     int32_t VKNVersion) override;
-  void Update(bool ForceUpdate) override;
   bool SupportsFeature(TVkLayerFeatures Feature) const override;
   void SetDefaults() override;
   double WidthD() const override;
@@ -498,7 +497,6 @@ class TVkPolylineLayer : public TVkLayer {
   void LoadFromStream(TStream& Stream) override;
   void SaveToStream(TStream& Stream, bool MetaOnly, int32_t CompressionFormat,
                     int32_t VKNVersion) override;
-  void Update(bool ForceUpdate) override;
   bool SupportsFeature(TVkLayerFeatures Feature) const override;
   void SetDefaults() override;
 
@@ -544,7 +542,6 @@ class TVkTextLayer : public TVkLayer {
   void LoadFromStream(TStream& Stream) override;
   void SaveToStream(TStream& Stream, bool MetaOnly, int32_t CompressionFormat,
                     int32_t VKNVersion) override;
-  void Update(bool ForceUpdate) override;
   bool SupportsFeature(TVkLayerFeatures Feature) const override;
   void SetDefaults() override;
 
@@ -607,7 +604,6 @@ class TVkAngleLayer : public TVkLayer {
   void LoadFromStream(TStream& Stream) override;
   void SaveToStream(TStream& Stream, bool MetaOnly, int32_t CompressionFormat,
                     int32_t VKNVersion) override;
-  void Update(bool ForceUpdate) override;
   bool SupportsFeature(TVkLayerFeatures Feature) const override;
   void SetDefaults() override;
   double WidthD() const override;
