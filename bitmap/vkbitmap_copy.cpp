@@ -249,17 +249,10 @@ void TVkBitmap::CopyRectBytes(TVkBitmap& Dest, int SrcX, int SrcY, int DstX, int
     uint8_t* d = Dest.GetScanline(DstY + i);
     const int sx = SrcX + start, dx = DstX + start;
     if (bits) {
-      for (int x = 0; x < len; ++x) {
-        const bool on = srcRow[(sx + x) >> 3] & (0x80 >> ((sx + x) & 7));
-        const uint8_t bit = static_cast<uint8_t>(0x80 >> ((dx + x) & 7));
-        if (on)
-          d[(dx + x) >> 3] |= bit;
-        else
-          d[(dx + x) >> 3] &= static_cast<uint8_t>(~bit);
-      }
+      for (int x = 0; x < len; ++x) SetRowBit(d, dx + x, RowBit(srcRow, sx + x));
     } else if (bitsToRGB) {
       for (int x = 0; x < len; ++x) {
-        const uint8_t v = (srcRow[(sx + x) >> 3] & (0x80 >> ((sx + x) & 7))) ? 255 : 0;
+        const uint8_t v = RowBit(srcRow, sx + x) ? 255 : 0;
         std::memset(d + 3 * (dx + x), v, 3);
       }
     } else {

@@ -108,13 +108,7 @@ void TVkBitmap::FillRows(int x1, int y1, int x2, int y2, double Value) {
         std::memset(row, on ? 255 : 0, static_cast<size_t>(fRowLen));
         continue;
       }
-      for (int x = x1; x <= x2; ++x) {
-        const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-        if (on)
-          row[x >> 3] |= bit;
-        else
-          row[x >> 3] &= static_cast<uint8_t>(~bit);
-      }
+      for (int x = x1; x <= x2; ++x) SetRowBit(row, x, on);
     }
   } else {
     const TFillPixel p = MakeFillPixel(fPixelFormat, Value);

@@ -31,7 +31,7 @@ TRGB TVkBitmap::Pixels(int x, int y) {
   const uint8_t* row = GetScanline(y);
   switch (fPixelFormat) {
     case vk1g: {
-      const uint8_t v = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+      const uint8_t v = RowBit(row, x) ? 255 : 0;
       return {v, v, v};
     }
     case vk8p:
@@ -103,18 +103,12 @@ void TVkBitmap::SetPixels(int x, int y, const TRGB& value) {
 }
 
 bool TVkBitmap::Pixels_vk1g(int x, int y) {
-  return (GetScanline(y)[x >> 3] & (0x80 >> (x & 7))) != 0;
+  return RowBit(GetScanline(y), x);
 }
 
 void TVkBitmap::SetPixels_vk1g(int x, int y, bool value) {
-  uint8_t* row = GetScanline(y);
-  const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-  if (value) {
-    row[x >> 3] |= bit;
-  } else {
-    row[x >> 3] &= static_cast<uint8_t>(~bit);
-    fFull = false;
-  }
+  SetRowBit(GetScanline(y), x, value);
+  if (!value) fFull = false;
 }
 
 uint8_t TVkBitmap::Pixels_vk8(int x, int y) {

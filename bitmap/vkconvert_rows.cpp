@@ -23,10 +23,6 @@ void Store(uint8_t* p, const T& v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-bool Bit(const uint8_t* row, int x) {
-  return (row[x >> 3] & (0x80 >> (x & 7))) != 0;
-}
-
 // ---- writers of a gray level or a colour into each target format ----
 
 void PutRGB(uint8_t* dst, int x, TRGB c) {
@@ -53,16 +49,16 @@ const std::array<std::array<uint8_t, 24>, 256>& BitPatterns() {
 }
 
 void G1To8p(const uint8_t* s, uint8_t* d, const TRowContext& c) {
-  for (int x = 0; x < c.width; ++x) d[x] = Bit(s, x) ? 1 : 0;
+  for (int x = 0; x < c.width; ++x) d[x] = RowBit(s, x) ? 1 : 0;
 }
 void G1To8g(const uint8_t* s, uint8_t* d, const TRowContext& c) {
-  for (int x = 0; x < c.width; ++x) d[x] = Bit(s, x) ? 255 : 0;
+  for (int x = 0; x < c.width; ++x) d[x] = RowBit(s, x) ? 255 : 0;
 }
 void G1To16g(const uint8_t* s, uint8_t* d, const TRowContext& c) {
-  for (int x = 0; x < c.width; ++x) Store<uint16_t>(d + x * 2, Bit(s, x) ? 65535 : 0);
+  for (int x = 0; x < c.width; ++x) Store<uint16_t>(d + x * 2, RowBit(s, x) ? 65535 : 0);
 }
 void G1To32f(const uint8_t* s, uint8_t* d, const TRowContext& c) {
-  for (int x = 0; x < c.width; ++x) Store<float>(d + x * 4, Bit(s, x) ? 1.0f : 0.0f);
+  for (int x = 0; x < c.width; ++x) Store<float>(d + x * 4, RowBit(s, x) ? 1.0f : 0.0f);
 }
 void G1To24(const uint8_t* s, uint8_t* d, const TRowContext& c) {
   const auto& patterns = BitPatterns();
@@ -72,13 +68,13 @@ void G1To24(const uint8_t* s, uint8_t* d, const TRowContext& c) {
 }
 void G1To48(const uint8_t* s, uint8_t* d, const TRowContext& c) {
   for (int x = 0; x < c.width; ++x) {
-    const uint16_t v = Bit(s, x) ? 65535 : 0;
+    const uint16_t v = RowBit(s, x) ? 65535 : 0;
     PutRGB48(d, x, v, v, v);
   }
 }
 void G1To32(const uint8_t* s, uint8_t* d, const TRowContext& c) {
   for (int x = 0; x < c.width; ++x) {
-    const uint8_t v = Bit(s, x) ? 255 : 0;
+    const uint8_t v = RowBit(s, x) ? 255 : 0;
     PutRGBA(d, x, TRGB{v, v, v});
   }
 }

@@ -19,10 +19,6 @@ std::vector<TRGBQuad> GrayTable() {
   return table;
 }
 
-bool BitAt(const uint8_t* row, int x) {
-  return (row[x >> 3] & (0x80 >> (x & 7))) != 0;
-}
-
 // Rebuilds the bitmap in format pf from a copy of itself, one row at a time.
 template <typename RowFn>
 void Rebuild(TBitmap& bitmap, TPixelFormat pf, RowFn rowFn) {
@@ -45,12 +41,12 @@ void ReshapeWrappedTBitmap(TBitmap& bitmap, TVkPixelFormat to, TVkDitherMethod m
   if (from == pf1bit && to == vk8g) {
     // Each bit becomes level 0 or 255 under the gray colour table.
     Rebuild(bitmap, pf8bit, [w](const uint8_t* s, uint8_t* d) {
-      for (int x = 0; x < w; ++x) d[x] = BitAt(s, x) ? 255 : 0;
+      for (int x = 0; x < w; ++x) d[x] = RowBit(s, x) ? 255 : 0;
     });
     bitmap.SetColorTable(GrayTable());
   } else if (from == pf1bit && to == vk24RGB) {
     Rebuild(bitmap, pf24bit, [w](const uint8_t* s, uint8_t* d) {
-      for (int x = 0; x < w; ++x) std::fill_n(d + x * 3, 3, BitAt(s, x) ? 255 : 0);
+      for (int x = 0; x < w; ++x) std::fill_n(d + x * 3, 3, RowBit(s, x) ? 255 : 0);
     });
   } else if (from == pf8bit && to == vk24RGB) {
     bitmap.SetPixelFormat(pf24bit);

@@ -1,5 +1,7 @@
 #include "bitmap/vkmask.h"
 
+#include "bitmap/vkpixeltypes.h"
+
 namespace tessaly {
 
 bool TVkMask::Allocate(int width, int height, int bitsPerPixel) {
@@ -23,7 +25,7 @@ void TVkMask::Free() {
 int TVkMask::GetPixel(int x, int y) const {
   const uint8_t* row = ScanLine(y);
   if (fBitsPerPixel == 8) return row[x];
-  return (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+  return RowBit(row, x) ? 255 : 0;
 }
 
 void TVkMask::SetPixel(int x, int y, int value) {
@@ -33,13 +35,8 @@ void TVkMask::SetPixel(int x, int y, int value) {
     if (value != 255) fFull = false;
     return;
   }
-  const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-  if (value) {
-    row[x >> 3] |= bit;
-  } else {
-    row[x >> 3] &= static_cast<uint8_t>(~bit);
-    fFull = false;
-  }
+  SetRowBit(row, x, value != 0);
+  if (!value) fFull = false;
 }
 
 }  // namespace tessaly

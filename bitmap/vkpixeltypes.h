@@ -52,6 +52,18 @@ static_assert(sizeof(TCMYK) == 4 && sizeof(TCIELab) == 3);
 constexpr int kPixelFormatBits[11] = {0, 1, 8, 8, 16, 24, 32, 32, 48, 24, 32};
 constexpr int kPixelFormatChannels[11] = {0, 1, 1, 1, 1, 3, 1, 4, 3, 3, 4};
 
+// Pixel x of a 1-bit row (the high bit of each byte is the leftmost pixel).
+inline bool RowBit(const uint8_t* row, int x) {
+  return (row[x >> 3] & (0x80 >> (x & 7))) != 0;
+}
+inline void SetRowBit(uint8_t* row, int x, bool on) {
+  const auto bit = static_cast<uint8_t>(0x80 >> (x & 7));
+  if (on)
+    row[x >> 3] |= bit;
+  else
+    row[x >> 3] &= static_cast<uint8_t>(~bit);
+}
+
 // The value name of a format ("vk24RGB"), as tools and logs show it.
 const char* PixelFormatName(TVkPixelFormat f);
 

@@ -67,12 +67,7 @@ uint8_t* TVkWorkBitmap::GetScanline(int row) {
 }
 
 void TVkWorkBitmap::SetBit(int x, int y, bool value) {
-  uint8_t* row = GetScanline(y);
-  const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-  if (value)
-    row[x >> 3] |= bit;
-  else
-    row[x >> 3] &= static_cast<uint8_t>(~bit);
+  SetRowBit(GetScanline(y), x, value);
 }
 
 TVkPixelFormat TVkWorkBitmap::GetPixelFormat() const {
