@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "bitmap/vkbitmap_util.h"
 #include "bitmap/vkmask.h"
 #include "bitmap/vkxBitmaps.h"
 #include "platform/vkgraphics.h"
@@ -306,19 +307,11 @@ bool TVkBitmap::AllocateTBitmap(int64_t size) {
     fBitmap->SetPixelFormat(pfDevice);
     fBitmap->SetPixelFormat(pf);
     fBitmap->SetSize(fWidth, fHeight);
-    if (fPixelFormat == vk1g) fBitmap->SetColorTable({{0, 0, 0, 0}, {255, 255, 255, 0}});
+    if (fPixelFormat == vk1g) fBitmap->SetColorTable(BlackWhiteColorTable());
     if (fPixelFormat == vk8g) {
-      std::vector<TRGBQuad> gray(256);
-      for (int i = 0; i < 256; ++i) {
-        const auto v = static_cast<uint8_t>(i);
-        gray[i] = {v, v, v, 0};
-      }
-      fBitmap->SetColorTable(gray);
+      fBitmap->SetColorTable(GrayColorTable());
     } else if (fPixelFormat == vk8p) {
-      std::vector<TRGBQuad> table(256);
-      for (int i = 0; i < 256; ++i)
-        table[i] = {fRGBPalette[i].b, fRGBPalette[i].g, fRGBPalette[i].r, 0};
-      fBitmap->SetColorTable(table);
+      fBitmap->SetColorTable(PaletteColorTable(fRGBPalette));
     }
   } catch (...) {
     return false;

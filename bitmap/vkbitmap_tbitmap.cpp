@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/vkbitmap_util.h"
 #include "bitmap/vkxBitmaps.h"
 #include "io/ioparams.h"
 #include "platform/vkcanvas.h"
@@ -18,15 +19,6 @@ namespace tessaly {
 namespace {
 
 constexpr int kFtICO = 6;  // TIOFileType of Windows icons
-
-std::vector<TRGBQuad> GrayRamp() {
-  std::vector<TRGBQuad> table(256);
-  for (int i = 0; i < 256; ++i) {
-    const auto v = static_cast<uint8_t>(i);
-    table[i] = {v, v, v, 0};
-  }
-  return table;
-}
 
 TRGB ToRGB(const TRGBQuad& q) {
   return {q.rgbBlue, q.rgbGreen, q.rgbRed};
@@ -136,21 +128,17 @@ void TVkBitmap::CopyToTBitmap(TBitmap& Dest, bool AlphaToRGBA) {
   switch (PixelFormat()) {
     case vk1g:
       Dest.SetPixelFormat(pf1bit);
-      Dest.SetColorTable({{0, 0, 0, 0}, {255, 255, 255, 0}});
+      Dest.SetColorTable(BlackWhiteColorTable());
       break;
-    case vk8p: {
+    case vk8p:
       Dest.SetPixelFormat(pf8bit);
-      std::vector<TRGBQuad> table(256, TRGBQuad{0, 0, 0, 0});
-      for (size_t i = 0; i < fRGBPalette.size() && i < 256; ++i)
-        table[i] = {fRGBPalette[i].b, fRGBPalette[i].g, fRGBPalette[i].r, 0};
-      Dest.SetColorTable(table);
+      Dest.SetColorTable(PaletteColorTable(fRGBPalette));
       break;
-    }
     case vk8g:
     case vk16g:
     case vk32f:
       Dest.SetPixelFormat(pf8bit);
-      Dest.SetColorTable(GrayRamp());
+      Dest.SetColorTable(GrayColorTable());
       break;
     case vk24RGB:
       Dest.SetPixelFormat(pf24bit);
@@ -251,15 +239,7 @@ void TVkBitmap::CopyFromTBitmap(const TBitmap& Source, bool SyncRGBA) {
           auto* px = reinterpret_cast<TRGB*>(dst);
           for (int x = 0; x < w; ++x) {
             const unsigned v = src[2 * x] | (src[2 * x + 1] << 8);
-            if (spf == pf15bit) {
-              px[x] = {static_cast<uint8_t>((v & 31) << 3),
-                       static_cast<uint8_t>(((v >> 5) & 31) << 3),
-                       static_cast<uint8_t>(((v >> 10) & 31) << 3)};
-            } else {
-              px[x] = {static_cast<uint8_t>((v & 31) * 8),
-                       static_cast<uint8_t>(((v >> 5) & 63) * 4),
-                       static_cast<uint8_t>(((v >> 11) & 31) * 8)};
-            }
+            px[x] = ToRGB(spf == pf15bit ? Unpack15(v) : Unpack16(v));
           }
           break;
         }

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "bitmap/vkglobals.h"
 #include "bitmap/vkpixeltypes.h"
 #include "platform/vkcolors.h"
+#include "platform/vkgraphics.h"
 
 namespace tessaly {
 
@@ -23,6 +25,14 @@ inline uint8_t GrayOf(const TRGB& c) {
 inline TRGB ColorBytes(TColor c) {
   c = ColorToRGB(c);
   return {GetBValue(c), GetGValue(c), GetRValue(c)};
+}
+
+// The 256-entry colour table of a vk8p palette (entries past the palette are black).
+inline std::vector<TRGBQuad> PaletteColorTable(const std::vector<TRGB>& palette) {
+  std::vector<TRGBQuad> table(256, TRGBQuad{0, 0, 0, 0});
+  for (size_t i = 0; i < palette.size() && i < 256; ++i)
+    table[i] = {palette[i].b, palette[i].g, palette[i].r, 0};
+  return table;
 }
 
 inline uint32_t PackRGBA(const TRGBA& p) {

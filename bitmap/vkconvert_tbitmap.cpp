@@ -10,15 +10,6 @@ namespace tessaly {
 
 namespace {
 
-std::vector<TRGBQuad> GrayTable() {
-  std::vector<TRGBQuad> table(256);
-  for (int i = 0; i < 256; ++i) {
-    const auto v = static_cast<uint8_t>(i);
-    table[i] = TRGBQuad{v, v, v, 0};
-  }
-  return table;
-}
-
 // Rebuilds the bitmap in format pf from a copy of itself, one row at a time.
 template <typename RowFn>
 void Rebuild(TBitmap& bitmap, TPixelFormat pf, RowFn rowFn) {
@@ -43,7 +34,7 @@ void ReshapeWrappedTBitmap(TBitmap& bitmap, TVkPixelFormat to, TVkDitherMethod m
     Rebuild(bitmap, pf8bit, [w](const uint8_t* s, uint8_t* d) {
       for (int x = 0; x < w; ++x) d[x] = RowBit(s, x) ? 255 : 0;
     });
-    bitmap.SetColorTable(GrayTable());
+    bitmap.SetColorTable(GrayColorTable());
   } else if (from == pf1bit && to == vk24RGB) {
     Rebuild(bitmap, pf24bit, [w](const uint8_t* s, uint8_t* d) {
       for (int x = 0; x < w; ++x) std::fill_n(d + x * 3, 3, RowBit(s, x) ? 255 : 0);
@@ -53,7 +44,7 @@ void ReshapeWrappedTBitmap(TBitmap& bitmap, TVkPixelFormat to, TVkDitherMethod m
   } else if (from == pf24bit && to == vk1g) {
     const TBitmap copy = bitmap;
     bitmap.SetPixelFormat(pf1bit);
-    bitmap.SetColorTable({TRGBQuad{0, 0, 0, 0}, TRGBQuad{255, 255, 255, 0}});
+    bitmap.SetColorTable(BlackWhiteColorTable());
     TBWSource src;
     src.format = vk24RGB;
     src.width = w;
@@ -65,7 +56,7 @@ void ReshapeWrappedTBitmap(TBitmap& bitmap, TVkPixelFormat to, TVkDitherMethod m
     Rebuild(bitmap, pf8bit, [w, &weights](const uint8_t* s, uint8_t* d) {
       for (int x = 0; x < w; ++x) d[x] = Gray8(s[x * 3 + 2], s[x * 3 + 1], s[x * 3], weights);
     });
-    bitmap.SetColorTable(GrayTable());
+    bitmap.SetColorTable(GrayColorTable());
   } else if (from == pf24bit && to == vk32RGB) {
     bitmap.SetPixelFormat(pf32bit);
   } else if (from == pf32bit && to == vk24RGB) {

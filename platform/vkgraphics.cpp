@@ -38,24 +38,40 @@ int64_t TBitmap::RowLenOf(int width, TPixelFormat pf) {
 }
 
 bool TBitmap::Monochrome() const {
-  return fPixelFormat == pf1bit && fColorTable.size() == 2 &&
-         fColorTable[0] == TRGBQuad{0, 0, 0, 0} && fColorTable[1] == TRGBQuad{255, 255, 255, 0};
+  return fPixelFormat == pf1bit && fColorTable == BlackWhiteColorTable();
 }
 
 void TBitmap::SetMonochrome(bool v) {
   if (v == Monochrome()) return;
   if (v) {
     SetPixelFormat(pf1bit);
-    SetColorTable({{0, 0, 0, 0}, {255, 255, 255, 0}});
+    SetColorTable(BlackWhiteColorTable());
   } else {
     SetPixelFormat(pfDevice);
   }
 }
 
+const std::vector<TRGBQuad>& BlackWhiteColorTable() {
+  static const std::vector<TRGBQuad> table{{0, 0, 0, 0}, {255, 255, 255, 0}};
+  return table;
+}
+
+const std::vector<TRGBQuad>& GrayColorTable() {
+  static const std::vector<TRGBQuad> table = [] {
+    std::vector<TRGBQuad> t(256);
+    for (int i = 0; i < 256; ++i) {
+      const auto v = static_cast<uint8_t>(i);
+      t[i] = {v, v, v, 0};
+    }
+    return t;
+  }();
+  return table;
+}
+
 std::vector<TRGBQuad> TBitmap::DefaultColorTable(TPixelFormat pf) {
   std::vector<TRGBQuad> t;
   if (pf == pf1bit) {
-    t = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    t = BlackWhiteColorTable();
   } else if (pf == pf4bit) {
     static constexpr TColor kVga[16] = {clBlack, clMaroon, clGreen, clOlive, clNavy,   clPurple,
                                         clTeal,  clSilver, clGray,  clRed,   clLime,   clYellow,
@@ -121,16 +137,8 @@ TRGBQuad TBitmap::ReadQuad(int x, int y) const {
     case pf1bit: return entry((row[x >> 3] >> (7 - (x & 7))) & 1);
     case pf4bit: return entry((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
     case pf8bit: return entry(row[x]);
-    case pf15bit: {
-      const unsigned w = row[2 * x] | (row[2 * x + 1] << 8);
-      return {static_cast<uint8_t>((w & 31) << 3), static_cast<uint8_t>(((w >> 5) & 31) << 3),
-              static_cast<uint8_t>(((w >> 10) & 31) << 3), 0};
-    }
-    case pf16bit: {
-      const unsigned w = row[2 * x] | (row[2 * x + 1] << 8);
-      return {static_cast<uint8_t>((w & 31) << 3), static_cast<uint8_t>(((w >> 5) & 63) << 2),
-              static_cast<uint8_t>(((w >> 11) & 31) << 3), 0};
-    }
+    case pf15bit: return Unpack15(row[2 * x] | (row[2 * x + 1] << 8));
+    case pf16bit: return Unpack16(row[2 * x] | (row[2 * x + 1] << 8));
     case pf24bit: return {row[3 * x], row[3 * x + 1], row[3 * x + 2], 0};
     default: return {row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]};
   }

@@ -34,6 +34,22 @@ struct TRGBQuad {  // colour table entry, DIB order
 };
 #pragma pack(pop)
 
+// The colour table of a two-colour bitmap: black, then white.
+const std::vector<TRGBQuad>& BlackWhiteColorTable();
+// The 256-level gray ramp colour table (entry i is gray level i).
+const std::vector<TRGBQuad>& GrayColorTable();
+
+// A 15-bit (x1r5g5b5) or 16-bit (r5g6b5) little-endian pixel word as a colour, each field
+// widened by a shift.
+inline TRGBQuad Unpack15(unsigned w) {
+  return {static_cast<uint8_t>((w & 31) << 3), static_cast<uint8_t>(((w >> 5) & 31) << 3),
+          static_cast<uint8_t>(((w >> 10) & 31) << 3), 0};
+}
+inline TRGBQuad Unpack16(unsigned w) {
+  return {static_cast<uint8_t>((w & 31) << 3), static_cast<uint8_t>(((w >> 5) & 63) << 2),
+          static_cast<uint8_t>(((w >> 11) & 31) << 3), 0};
+}
+
 class TGraphic {
  public:
   virtual ~TGraphic() = default;
