@@ -1,21 +1,26 @@
 #include "bitmap/vkconvert_tbitmap.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "bitmap/vkconvert_bw.h"
+#include "bitmap/vkconvert_rows.h"
 #include "platform/vkgraphics.h"
 
 namespace tessaly {
 
 namespace {
 
-// Rebuilds the bitmap in format pf from a copy of itself, one row at a time.
-template <typename RowFn>
-void Rebuild(TBitmap& bitmap, TPixelFormat pf, RowFn rowFn) {
+// Rebuilds the bitmap in format pf from a copy of itself, each row through the row converter
+// of the pair.
+void Rebuild(TBitmap& bitmap, TPixelFormat pf, TVkPixelFormat from, TVkPixelFormat to,
+             const TGrayWeights& weights) {
+  const TRowConverter convert = FindRowConverter(from, to);
+  TRowContext ctx;
+  ctx.width = bitmap.Width();
+  ctx.weights = weights;
   const TBitmap copy = bitmap;
   bitmap.SetPixelFormat(pf);
-  for (int y = 0; y < bitmap.Height(); ++y) rowFn(copy.ScanLine(y), bitmap.ScanLine(y));
+  for (int y = 0; y < bitmap.Height(); ++y) convert(copy.ScanLine(y), bitmap.ScanLine(y), ctx);
 }
 
 }  // namespace
@@ -31,14 +36,10 @@ void ReshapeWrappedTBitmap(TBitmap& bitmap, TVkPixelFormat to, TVkDitherMethod m
   }
   if (from == pf1bit && to == vk8g) {
     // Each bit becomes level 0 or 255 under the gray colour table.
-    Rebuild(bitmap, pf8bit, [w](const uint8_t* s, uint8_t* d) {
-      for (int x = 0; x < w; ++x) d[x] = RowBit(s, x) ? 255 : 0;
-    });
+    Rebuild(bitmap, pf8bit, vk1g, vk8g, weights);
     bitmap.SetColorTable(GrayColorTable());
   } else if (from == pf1bit && to == vk24RGB) {
-    Rebuild(bitmap, pf24bit, [w](const uint8_t* s, uint8_t* d) {
-      for (int x = 0; x < w; ++x) std::fill_n(d + x * 3, 3, RowBit(s, x) ? 255 : 0);
-    });
+    Rebuild(bitmap, pf24bit, vk1g, vk24RGB, weights);
   } else if (from == pf8bit && to == vk24RGB) {
     bitmap.SetPixelFormat(pf24bit);
   } else if (from == pf24bit && to == vk1g) {
@@ -53,9 +54,7 @@ void ReshapeWrappedTBitmap(TBitmap& bitmap, TVkPixelFormat to, TVkDitherMethod m
     BinarizeRows(
         src, [&bitmap](int y) { return bitmap.ScanLine(y); }, method, weights);
   } else if (from == pf24bit && to == vk8g) {
-    Rebuild(bitmap, pf8bit, [w, &weights](const uint8_t* s, uint8_t* d) {
-      for (int x = 0; x < w; ++x) d[x] = Gray8(s[x * 3 + 2], s[x * 3 + 1], s[x * 3], weights);
-    });
+    Rebuild(bitmap, pf8bit, vk24RGB, vk8g, weights);
     bitmap.SetColorTable(GrayColorTable());
   } else if (from == pf24bit && to == vk32RGB) {
     bitmap.SetPixelFormat(pf32bit);
