@@ -80,6 +80,8 @@ void ReadMarkerList(TVkNativeJPEG& jpeg, TIOParams& Params) {
   }
 }
 
+// EXIF, IPTC and XMP from the saved markers. JFIF densities of 1 x 1 mean "unset": the
+// resolution then comes from EXIF (this is the only place that rule is applied).
 void ReadMetaData(TIOParams& Params) {
   const auto& list = Params.JPEG_MarkerList;
   const bool jfifUnset = Params.DpiX == 1 && Params.DpiY == 1;

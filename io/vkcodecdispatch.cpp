@@ -40,14 +40,6 @@ void ConvertUnless1Or24(TVkBitmap& bitmap, bool keep48 = false) {
   bitmap.SetPixelFormat(vk24RGB);
 }
 
-// JPEG files whose JFIF densities are 1 x 1 take their resolution from EXIF.
-void JpegResolutionFromExif(TIOParams& p) {
-  if (p.DpiX != 1 || p.DpiY != 1) return;
-  const double factor = p.EXIF_ResolutionUnit == 3 ? 2.54 : 1.0;
-  p.DpiX = static_cast<int>(p.EXIF_XResolution * factor);
-  p.DpiY = static_cast<int>(p.EXIF_YResolution * factor);
-}
-
 void WriteIcon(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress) {
   ConvertUnless1Or24(bitmap);
   if (bitmap.PixelFormat() == vk1g) {
@@ -117,7 +109,6 @@ int RunReader(TIOFileType ft, TStream& s, TVkBitmap& bitmap, TIOParams& p, TProg
     case ftJPEG:
       JPEGReadStream(s, bitmap, p, p.NativePixelFormat, -1, true, true, false, true, false, false,
                      progress);
-      JpegResolutionFromExif(p);
       break;
     case ftTIFF: {
       TIFFReadStream(bitmap, s, count, nullptr, false, false, false, false, mask, false, progress,
