@@ -451,152 +451,62 @@ void TVarnokeIO::WriteFileSafely(const std::string& FileName,
 
 // ---- Per format ---------------------------------------------------------------------------------
 
-bool TVarnokeIO::LoadFromFileBMP(const std::string& f) {
-  return LoadOwnFromFile(f, ftBMP);
-}
-bool TVarnokeIO::LoadFromStreamBMP(TStream& s) {
-  return LoadOwnFromStream(s, "", ftBMP);
-}
-void TVarnokeIO::SaveToFileBMP(const std::string& f) {
-  SaveOwnToFile(f, ftBMP);
-}
-void TVarnokeIO::SaveToStreamBMP(TStream& s) {
-  SaveOwnToStream(s, ftBMP);
-}
-bool TVarnokeIO::LoadFromFileICO(const std::string& f) {
-  return LoadOwnFromFile(f, ftICO);
-}
-bool TVarnokeIO::LoadFromStreamICO(TStream& s) {
-  return LoadOwnFromStream(s, "", ftICO);
-}
-void TVarnokeIO::SaveToFileICO(const std::string& f) {
-  SaveOwnToFile(f, ftICO);
-}
-void TVarnokeIO::SaveToStreamICO(TStream& s) {
-  SaveOwnToStream(s, ftICO);
-}
-bool TVarnokeIO::LoadFromFileCUR(const std::string& f) {
-  return LoadOwnFromFile(f, ftCUR);
-}
-bool TVarnokeIO::LoadFromStreamCUR(TStream& s) {
-  return LoadOwnFromStream(s, "", ftCUR);
-}
-bool TVarnokeIO::LoadFromFilePNG(const std::string& f) {
-  return LoadOwnFromFile(f, ftPNG);
-}
-bool TVarnokeIO::LoadFromStreamPNG(TStream& s) {
-  return LoadOwnFromStream(s, "", ftPNG);
-}
-void TVarnokeIO::SaveToFilePNG(const std::string& f) {
-  SaveOwnToFile(f, ftPNG);
-}
-void TVarnokeIO::SaveToStreamPNG(TStream& s) {
-  SaveOwnToStream(s, ftPNG);
-}
-bool TVarnokeIO::LoadFromFileJpeg(const std::string& f) {
-  return LoadOwnFromFile(f, ftJPEG);
-}
-bool TVarnokeIO::LoadFromStreamJpeg(TStream& s) {
-  return LoadOwnFromStream(s, "", ftJPEG);
-}
-void TVarnokeIO::SaveToFileJpeg(const std::string& f) {
-  SaveOwnToFile(f, ftJPEG);
-}
-void TVarnokeIO::SaveToStreamJpeg(TStream& s) {
-  SaveOwnToStream(s, ftJPEG);
-}
-int TVarnokeIO::LoadFromFileTIFF(const std::string& f) {
-  int count = -1;
-  LoadOwnFromFile(f, ftTIFF, &count);
-  return count;
-}
-int TVarnokeIO::LoadFromStreamTIFF(TStream& s) {
-  int count = -1;
-  LoadOwnFromStream(s, "", ftTIFF, &count);
-  return count;
-}
-void TVarnokeIO::SaveToFileTIFF(const std::string& f) {
-  SaveOwnToFile(f, ftTIFF);
-}
-void TVarnokeIO::SaveToStreamTIFF(TStream& s) {
-  SaveOwnToStream(s, ftTIFF);
-}
-bool TVarnokeIO::LoadFromFileTGA(const std::string& f) {
-  return LoadOwnFromFile(f, ftTGA);
-}
-bool TVarnokeIO::LoadFromStreamTGA(TStream& s) {
-  return LoadOwnFromStream(s, "", ftTGA);
-}
-void TVarnokeIO::SaveToFileTGA(const std::string& f) {
-  SaveOwnToFile(f, ftTGA);
-}
-void TVarnokeIO::SaveToStreamTGA(TStream& s) {
-  SaveOwnToStream(s, ftTGA);
-}
-bool TVarnokeIO::LoadFromFilePCX(const std::string& f) {
-  return LoadOwnFromFile(f, ftPCX);
-}
-bool TVarnokeIO::LoadFromStreamPCX(TStream& s) {
-  return LoadOwnFromStream(s, "", ftPCX);
-}
-void TVarnokeIO::SaveToFilePCX(const std::string& f) {
-  SaveOwnToFile(f, ftPCX);
-}
-void TVarnokeIO::SaveToStreamPCX(TStream& s) {
-  SaveOwnToStream(s, ftPCX);
-}
-int TVarnokeIO::LoadFromFileGIF(const std::string& f) {
-  int count = -1;
-  LoadOwnFromFile(f, ftGIF, &count);
-  return count;
-}
-int TVarnokeIO::LoadFromStreamGIF(TStream& s) {
-  int count = -1;
-  LoadOwnFromStream(s, "", ftGIF, &count);
-  return count;
-}
-void TVarnokeIO::SaveToFileGIF(const std::string& f) {
-  SaveOwnToFile(f, ftGIF);
-}
-void TVarnokeIO::SaveToStreamGIF(TStream& s) {
-  SaveOwnToStream(s, ftGIF);
-}
-bool TVarnokeIO::LoadFromFilePXM(const std::string& f) {
-  return LoadOwnFromFile(f, ftPXM);
-}
-bool TVarnokeIO::LoadFromStreamPXM(TStream& s) {
-  return LoadOwnFromStream(s, "", ftPXM);
-}
-void TVarnokeIO::SaveToFilePXM(const std::string& f) {
-  SaveOwnToFile(f, ftPXM);
-}
-void TVarnokeIO::SaveToStreamPXM(TStream& s) {
-  SaveOwnToStream(s, ftPXM);
-}
-bool TVarnokeIO::LoadFromFileWBMP(const std::string& f) {
-  return LoadOwnFromFile(f, ftWBMP);
-}
-bool TVarnokeIO::LoadFromStreamWBMP(TStream& s) {
-  return LoadOwnFromStream(s, "", ftWBMP);
-}
-void TVarnokeIO::SaveToFileWBMP(const std::string& f) {
-  SaveOwnToFile(f, ftWBMP);
-}
-void TVarnokeIO::SaveToStreamWBMP(TStream& s) {
-  SaveOwnToStream(s, ftWBMP);
-}
-bool TVarnokeIO::LoadFromFileDCX(const std::string& f) {
-  return LoadOwnFromFile(f, ftDCX);
-}
-bool TVarnokeIO::LoadFromStreamDCX(TStream& s) {
-  return LoadOwnFromStream(s, "", ftDCX);
-}
-void TVarnokeIO::SaveToFileDCX(const std::string& f) {
-  SaveOwnToFile(f, ftDCX);
-}
-void TVarnokeIO::SaveToStreamDCX(TStream& s) {
-  SaveOwnToStream(s, ftDCX);
-}
+// The per-format methods are the generic own-format load and save with the file type fixed;
+// the multi-image formats answer the image count of the file (-1 when the load failed).
+#define TESSALY_LOAD_AS(Name, Type)                           \
+  bool TVarnokeIO::LoadFromFile##Name(const std::string& f) { \
+    return LoadOwnFromFile(f, Type);                          \
+  }                                                           \
+  bool TVarnokeIO::LoadFromStream##Name(TStream& s) {         \
+    return LoadOwnFromStream(s, "", Type);                    \
+  }
+#define TESSALY_LOAD_COUNT_AS(Name, Type)                    \
+  int TVarnokeIO::LoadFromFile##Name(const std::string& f) { \
+    int count = -1;                                          \
+    LoadOwnFromFile(f, Type, &count);                        \
+    return count;                                            \
+  }                                                          \
+  int TVarnokeIO::LoadFromStream##Name(TStream& s) {         \
+    int count = -1;                                          \
+    LoadOwnFromStream(s, "", Type, &count);                  \
+    return count;                                            \
+  }
+#define TESSALY_SAVE_AS(Name, Type)                         \
+  void TVarnokeIO::SaveToFile##Name(const std::string& f) { \
+    SaveOwnToFile(f, Type);                                 \
+  }                                                         \
+  void TVarnokeIO::SaveToStream##Name(TStream& s) {         \
+    SaveOwnToStream(s, Type);                               \
+  }
+
+TESSALY_LOAD_AS(BMP, ftBMP)
+TESSALY_SAVE_AS(BMP, ftBMP)
+TESSALY_LOAD_AS(ICO, ftICO)
+TESSALY_SAVE_AS(ICO, ftICO)
+TESSALY_LOAD_AS(CUR, ftCUR)
+TESSALY_LOAD_AS(PNG, ftPNG)
+TESSALY_SAVE_AS(PNG, ftPNG)
+TESSALY_LOAD_AS(Jpeg, ftJPEG)
+TESSALY_SAVE_AS(Jpeg, ftJPEG)
+TESSALY_LOAD_COUNT_AS(TIFF, ftTIFF)
+TESSALY_SAVE_AS(TIFF, ftTIFF)
+TESSALY_LOAD_AS(TGA, ftTGA)
+TESSALY_SAVE_AS(TGA, ftTGA)
+TESSALY_LOAD_AS(PCX, ftPCX)
+TESSALY_SAVE_AS(PCX, ftPCX)
+TESSALY_LOAD_COUNT_AS(GIF, ftGIF)
+TESSALY_SAVE_AS(GIF, ftGIF)
+TESSALY_LOAD_AS(PXM, ftPXM)
+TESSALY_SAVE_AS(PXM, ftPXM)
+TESSALY_LOAD_AS(WBMP, ftWBMP)
+TESSALY_SAVE_AS(WBMP, ftWBMP)
+TESSALY_LOAD_AS(DCX, ftDCX)
+TESSALY_SAVE_AS(DCX, ftDCX)
+
+#undef TESSALY_LOAD_AS
+#undef TESSALY_LOAD_COUNT_AS
+#undef TESSALY_SAVE_AS
+
 bool TVarnokeIO::LoadFromFileVKN(const std::string& f, bool Append) {
   std::unique_ptr<TFileStream> file;
   fLastError.clear();
