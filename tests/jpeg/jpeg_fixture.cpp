@@ -72,20 +72,16 @@ std::vector<uint8_t> MakeExifBody(uint32_t xres, uint32_t yres, uint16_t unit,
 
 bool ReadJpeg(const std::vector<uint8_t>& bytes, TVkBitmap& bmp, TIOParams& params,
               std::string* error, bool paramsOnly) {
-  TBufferStream s(bytes.data(), int64_t(bytes.size()));
-  TTestProgress p;
-  JPEGReadStream(s, bmp, params, params.NativePixelFormat, -1, true, true, false, true, false,
-                 paramsOnly, p.rec);
-  if (error) *error = p.error;
-  return !p.aborting;
+  return ReadBytesWith(bytes, error, [&](TStream& s, TProgressRec& progress) {
+    JPEGReadStream(s, bmp, params, params.NativePixelFormat, -1, true, true, false, true, false,
+                   paramsOnly, progress);
+  });
 }
 
 bool WriteJpeg(TVkBitmap& bmp, TIOParams& params, std::vector<uint8_t>& bytes) {
-  TMemoryStream s;
-  TTestProgress p;
-  JPEGWriteStream(s, bmp, params, p.rec);
-  bytes.assign(s.Memory(), s.Memory() + s.Size());
-  return !p.aborting;
+  return WriteBytesWith(bytes, [&](TStream& s, TProgressRec& progress) {
+    JPEGWriteStream(s, bmp, params, progress);
+  });
 }
 
 bool CmykConversionBuilt() {

@@ -192,13 +192,7 @@ TEST(JpegWrite, EmptyBitmapAndShortWriteAbort) {
   std::vector<uint8_t> bytes;
   EXPECT_FALSE(WriteJpeg(empty, p, bytes));
   EXPECT_TRUE(bytes.empty());
-  class TShortStream : public TMemoryStream {
-   public:
-    int64_t Write(const void* b, int64_t n) override {
-      if (Size() + n > 100) return 0;
-      return TMemoryStream::Write(b, n);
-    }
-  } shortStream;
+  TShortStream shortStream(100);  // accepts only 100 bytes
   TVkBitmap bmp = Flat(300, 300, TRGB{1, 2, 3});
   TTestProgress prog;
   JPEGWriteStream(shortStream, bmp, p, prog.rec);

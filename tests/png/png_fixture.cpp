@@ -1,6 +1,7 @@
 #include "png/png_fixture.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -103,21 +104,27 @@ std::vector<uint8_t> ChunkData(const std::vector<uint8_t>& png, const std::strin
   return {};
 }
 
+void SetIhdrSize(std::vector<uint8_t>& png, uint32_t width, uint32_t height) {
+  // Signature (8), IHDR length (4) and type (4), then width and height; the CRC covers the type
+  // and the 13 data bytes.
+  for (int i = 0; i < 4; ++i) {
+    png[16 + size_t(i)] = uint8_t(width >> (24 - 8 * i));
+    png[20 + size_t(i)] = uint8_t(height >> (24 - 8 * i));
+  }
+  const uLong crc = crc32(0, png.data() + 12, 17);
+  for (int i = 0; i < 4; ++i) png[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+}
+
 bool ReadPng(const std::vector<uint8_t>& bytes, TVkBitmap& bmp, TIOParams& params,
              std::string* error) {
-  TBufferStream s(bytes.data(), int64_t(bytes.size()));
-  TTestProgress p;
-  PNGReadStream(s, bmp, params, false, p.rec);
-  if (error) *error = p.error;
-  return !p.aborting;
+  return ReadBytesWith(bytes, error, [&](TStream& s, TProgressRec& progress) {
+    PNGReadStream(s, bmp, params, false, progress);
+  });
 }
 
 bool WritePng(TVkBitmap& bmp, TIOParams& params, std::vector<uint8_t>& bytes) {
-  TMemoryStream s;
-  TTestProgress p;
-  PNGWriteStream(s, bmp, params, p.rec);
-  bytes.assign(s.Memory(), s.Memory() + s.Size());
-  return !p.aborting;
+  return WriteBytesWith(
+      bytes, [&](TStream& s, TProgressRec& progress) { PNGWriteStream(s, bmp, params, progress); });
 }
 
 }  // namespace tessaly::codectest
