@@ -34,6 +34,21 @@ TVkBitmap Flat24(int w, int h, TRGB c) {
   return bmp;
 }
 
+// Writes bmp at samples x bits per sample and reads the file back into back (in its native
+// pixel format on request).
+::testing::AssertionResult WriteAndReadBack(TVkBitmap& bmp, int samples, int bits,
+                                            std::vector<uint8_t>& bytes, TVkBitmap& back,
+                                            bool native = false) {
+  TIOParams p;
+  p.SamplesPerPixel = samples;
+  p.BitsPerSample = bits;
+  if (!WritePng(bmp, p, bytes)) return ::testing::AssertionFailure() << "the write aborted";
+  TIOParams q;
+  q.NativePixelFormat = native;
+  if (!ReadPng(bytes, back, q)) return ::testing::AssertionFailure() << "the read aborted";
+  return ::testing::AssertionSuccess();
+}
+
 TEST(PngWrite, RgbaRoundTripAndOpaqueAlphaWritesRgb) {
   TVkBitmap bmp = Pattern(5, 4);
   for (int y = 0; y < 4; ++y)
@@ -136,15 +151,10 @@ TEST(PngWrite, GrayImagesBecomeGrayPng) {
   bmp.Allocate(4, 1, vk24RGB);
   for (int x = 0; x < 4; ++x)
     bmp.SetPixels(x, 0, TRGB{uint8_t(x * 80), uint8_t(x * 80), uint8_t(x * 80)});
-  TIOParams p;
-  p.SamplesPerPixel = 1;
-  p.BitsPerSample = 8;
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(WritePng(bmp, p, bytes));
-  EXPECT_EQ(ColorTypeOf(bytes), 0);
   TVkBitmap back;
-  TIOParams q;
-  ASSERT_TRUE(ReadPng(bytes, back, q));
+  ASSERT_TRUE(WriteAndReadBack(bmp, 1, 8, bytes, back));
+  EXPECT_EQ(ColorTypeOf(bytes), 0);
   for (int x = 0; x < 4; ++x) EXPECT_EQ(back.Pixels(x, 0), bmp.Pixels(x, 0));
 }
 
@@ -154,17 +164,11 @@ TEST(PngWrite, SixteenBitGrayKeepsEverySample) {
   bmp.SetPixels_vk16g(0, 0, 0x1234);
   bmp.SetPixels_vk16g(1, 0, 0xFFFF);
   bmp.SetPixels_vk16g(2, 0, 0x00FF);
-  TIOParams p;
-  p.SamplesPerPixel = 1;
-  p.BitsPerSample = 16;
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(WritePng(bmp, p, bytes));
+  TVkBitmap back;
+  ASSERT_TRUE(WriteAndReadBack(bmp, 1, 16, bytes, back, /*native=*/true));
   EXPECT_EQ(ColorTypeOf(bytes), 0);
   EXPECT_EQ(DepthOf(bytes), 16);
-  TVkBitmap back;
-  TIOParams q;
-  q.NativePixelFormat = true;
-  ASSERT_TRUE(ReadPng(bytes, back, q));
   ASSERT_EQ(back.PixelFormat(), vk16g);
   for (int x = 0; x < 3; ++x) EXPECT_EQ(back.Pixels_vk16g(x, 0), bmp.Pixels_vk16g(x, 0));
 }
@@ -174,16 +178,11 @@ TEST(PngWrite, OneBitRoundTrip) {
   bmp.Allocate(10, 2, vk1g, 0.0);
   bmp.SetPixels_vk1g(3, 0, true);
   bmp.SetPixels_vk1g(9, 1, true);
-  TIOParams p;
-  p.SamplesPerPixel = 1;
-  p.BitsPerSample = 1;
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(WritePng(bmp, p, bytes));
+  TVkBitmap back;
+  ASSERT_TRUE(WriteAndReadBack(bmp, 1, 1, bytes, back));
   EXPECT_EQ(ColorTypeOf(bytes), 0);
   EXPECT_EQ(DepthOf(bytes), 1);
-  TVkBitmap back;
-  TIOParams q;
-  ASSERT_TRUE(ReadPng(bytes, back, q));
   ASSERT_EQ(back.PixelFormat(), vk1g);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 10; ++x) EXPECT_EQ(back.Pixels_vk1g(x, y), bmp.Pixels_vk1g(x, y));
@@ -192,15 +191,10 @@ TEST(PngWrite, OneBitRoundTrip) {
 TEST(PngWrite, TwoColourBitmapAtOneBitKeepsLightAndDark) {
   TVkBitmap bmp = Flat24(4, 1, TRGB{0, 0, 200});  // dark red
   bmp.SetPixels(1, 0, TRGB{0, 255, 255});         // yellow, the lighter colour
-  TIOParams p;
-  p.SamplesPerPixel = 1;
-  p.BitsPerSample = 1;
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(WritePng(bmp, p, bytes));
-  EXPECT_EQ(DepthOf(bytes), 1);
   TVkBitmap back;
-  TIOParams q;
-  ASSERT_TRUE(ReadPng(bytes, back, q));
+  ASSERT_TRUE(WriteAndReadBack(bmp, 1, 1, bytes, back));
+  EXPECT_EQ(DepthOf(bytes), 1);
   ASSERT_EQ(back.PixelFormat(), vk1g);
   EXPECT_FALSE(back.Pixels_vk1g(0, 0));
   EXPECT_TRUE(back.Pixels_vk1g(1, 0));
@@ -243,14 +237,7 @@ TEST(PngWrite, EmptyBitmapAndShortWrite) {
   std::vector<uint8_t> bytes;
   EXPECT_THROW(WritePng(empty, p, bytes), EInvalidGraphic);
 
-  // A stream that accepts only 40 bytes.
-  class TShortStream : public TMemoryStream {
-   public:
-    int64_t Write(const void* b, int64_t n) override {
-      if (Size() + n > 40) return 0;
-      return TMemoryStream::Write(b, n);
-    }
-  } shortStream;
+  TShortStream shortStream(40);  // accepts only 40 bytes
   TVkBitmap bmp = Pattern(8, 8);
   TTestProgress prog;
   PNGWriteStream(shortStream, bmp, p, prog.rec);
