@@ -35,6 +35,10 @@ std::vector<std::string> ChunkTypes(const std::vector<uint8_t>& png);
 // The data of the first chunk of that type (empty when absent).
 std::vector<uint8_t> ChunkData(const std::vector<uint8_t>& png, const std::string& type);
 
+// Writes width and height into the IHDR of a file from MakePng and fixes the chunk's CRC, so
+// that libpng accepts the header as it is.
+void SetIhdrSize(std::vector<uint8_t>& png, uint32_t width, uint32_t height);
+
 // Runs PNGReadStream over bytes.
 bool ReadPng(const std::vector<uint8_t>& bytes, TVkBitmap& bmp, TIOParams& params,
              std::string* error = nullptr);

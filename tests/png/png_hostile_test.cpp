@@ -114,12 +114,7 @@ TEST(PngHostile, HugeHeaderSizesFailBeforeAllocating) {
   // 65535 x 65535 and 1000000 x 1 (libpng's widest) in a file of a few dozen bytes.
   for (uint32_t dims : {0xFFFFu, 1000000u}) {
     auto bytes = OnePixelGray();
-    std::vector<uint8_t> ihdr;
-    PutBigEndian32(ihdr, dims);
-    PutBigEndian32(ihdr, dims == 0xFFFFu ? dims : 1);
-    std::copy(ihdr.begin(), ihdr.end(), bytes.begin() + 16);
-    const uLong crc = crc32(0, bytes.data() + 12, 17);
-    for (int i = 0; i < 4; ++i) bytes[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    SetIhdrSize(bytes, dims, dims == 0xFFFFu ? dims : 1);
     TVkBitmap bmp;
     TIOParams p;
     std::string error;

@@ -309,11 +309,7 @@ TEST(PngRead, HugeClaimedSizeFailsBeforeAllocating) {
   TPngSpec s;
   s.pixels.assign(16, 0);
   auto bytes = MakePng(s);
-  // IHDR width and height 30000 x 30000 (CRC fixed up so libpng accepts the header).
-  const uint8_t dims[8] = {0, 0, 0x75, 0x30, 0, 0, 0x75, 0x30};
-  std::copy(dims, dims + 8, bytes.begin() + 16);
-  const uLong crc = crc32(0, bytes.data() + 12, 17);
-  for (int i = 0; i < 4; ++i) bytes[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+  SetIhdrSize(bytes, 30000, 30000);
   TVkBitmap bmp;
   TIOParams p;
   std::string error;
