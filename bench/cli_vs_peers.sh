@@ -19,17 +19,7 @@ export MAGICK_THREAD_LIMIT=1
 "$CONVERT" "$WORK/photo.png" -quality 80 "$WORK/photo.jpg"
 "$CONVERT" -size 32x32 xc:none -fill red -draw 'circle 16,16 16,4' "$WORK/glyph.png"
 
-now_ms() { date +%s%N | awk '{ printf "%.3f", $1 / 1000000 }'; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-time_cmd() {
-  for _ in $(seq $RUNS); do
-    local t0 t1
-    t0=$(now_ms)
-    "$@" > /dev/null 2>&1
-    t1=$(now_ms)
-    echo "$t1 - $t0" | bc -l
-  done | median
-}
+source "$(dirname "$0")/timing.sh"
 row() {  # label, then "--" separates our command from the peer's
   local label=$1
   shift

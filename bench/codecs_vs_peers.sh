@@ -26,9 +26,8 @@ export MAGICK_THREAD_LIMIT=1
   -compose CopyOpacity -composite "PNG32:$WORK/alpha.png"
 cjpeg -quality 80 -outfile "$WORK/large.jpg" "$WORK/large.ppm"
 
-now_ms() { date +%s%N | awk '{ printf "%.3f", $1 / 1000000 }'; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-time_cmd() {  # median wall time in ms of a shell command line, RUNS times
+source "$(dirname "$0")/timing.sh"
+time_cmd() {  # median wall time in ms of a shell command line, RUNS times; stops on a failure
   for _ in $(seq "$RUNS"); do
     local t0 t1
     t0=$(now_ms)

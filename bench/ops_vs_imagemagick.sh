@@ -18,17 +18,7 @@ trap 'rm -rf "$WORK"' EXIT
 "$CONVERT" -seed 7 -size 4000x3000 gradient:navy-orange -attenuate 0.6 +noise Gaussian "$WORK/large.ppm"
 "$CONVERT" -seed 7 -size 2048x2048 gradient:green-red -attenuate 0.6 +noise Gaussian "$WORK/square.ppm"
 
-now_ms() { date +%s%N | awk '{ printf "%.3f", $1 / 1000000 }'; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-time_cmd() {  # median wall time in ms of the command, RUNS times
-  for _ in $(seq $RUNS); do
-    local t0 t1
-    t0=$(now_ms)
-    "$@" > /dev/null 2>&1
-    t1=$(now_ms)
-    echo "$t1 - $t0" | bc -l
-  done | median
-}
+source "$(dirname "$0")/timing.sh"
 
 ours_json=$(TESSALY_BENCH_PPM="$WORK/large.ppm" TESSALY_BENCH_ROTATE_PPM="$WORK/square.ppm" \
   "$BENCH" --benchmark_filter='BM_Resample|BM_Rotate30/1' --benchmark_repetitions=$RUNS \
