@@ -10,14 +10,6 @@
 namespace tessaly::codectest {
 namespace {
 
-TVkBitmap Flat(int w, int h, TRGB c) {
-  TVkBitmap bmp;
-  bmp.Allocate(w, h, vk24RGB);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) bmp.SetPixels(x, y, c);
-  return bmp;
-}
-
 void ExpectNear(const TRGB& a, const TRGB& b, int tol) {
   EXPECT_NEAR(a.r, b.r, tol);
   EXPECT_NEAR(a.g, b.g, tol);
@@ -44,7 +36,7 @@ TEST(JpegWrite, RoundTripWithSettings) {
   };
   for (const TCase c : {TCase{ioJPEG_HIGH, false, 2, 2}, TCase{ioJPEG_MEDIUM, true, 2, 1},
                         TCase{ioJPEG_NONE, false, 1, 1}}) {
-    TVkBitmap bmp = Flat(20, 10, TRGB{40, 120, 200});
+    TVkBitmap bmp = Flat24(20, 10, TRGB{40, 120, 200});
     TIOParams p;
     p.JPEG_CromaSubsampling = c.sub;
     p.JPEG_Progressive = c.progressive;
@@ -68,7 +60,7 @@ TEST(JpegWrite, RoundTripWithSettings) {
 }
 
 TEST(JpegWrite, GrayOutputFromAColourBitmap) {
-  TVkBitmap bmp = Flat(8, 8, TRGB{0, 0, 255});
+  TVkBitmap bmp = Flat24(8, 8, TRGB{0, 0, 255});
   TIOParams p;
   p.JPEG_ColorSpace = ioJPEG_GRAYLEV;
   std::vector<uint8_t> bytes;
@@ -83,7 +75,7 @@ TEST(JpegWrite, GrayOutputFromAColourBitmap) {
 
 TEST(JpegWrite, CmykAndRgbFiles) {
   if (!CmykConversionBuilt()) GTEST_SKIP() << "CMYK colour conversion is not built yet";
-  TVkBitmap bmp = Flat(8, 8, TRGB{255, 0, 0});  // blue
+  TVkBitmap bmp = Flat24(8, 8, TRGB{255, 0, 0});  // blue
   for (TIOJPEGColorspace cs : {ioJPEG_CMYK, ioJPEG_YCbCrK, ioJPEG_RGB}) {
     SCOPED_TRACE(int(cs));
     TIOParams p;
@@ -105,7 +97,7 @@ TEST(JpegWrite, CmykAndRgbFiles) {
 }
 
 TEST(JpegWrite, AlphaIsFlattenedOntoWhiteAndKept) {
-  TVkBitmap bmp = Flat(8, 8, TRGB{0, 0, 0});
+  TVkBitmap bmp = Flat24(8, 8, TRGB{0, 0, 0});
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) bmp.SetAlpha(x, y, x < 4 ? 0 : 128);
   TIOParams p;
@@ -193,7 +185,7 @@ TEST(JpegWrite, EmptyBitmapAndShortWriteAbort) {
   EXPECT_FALSE(WriteJpeg(empty, p, bytes));
   EXPECT_TRUE(bytes.empty());
   TShortStream shortStream(100);  // accepts only 100 bytes
-  TVkBitmap bmp = Flat(300, 300, TRGB{1, 2, 3});
+  TVkBitmap bmp = Flat24(300, 300, TRGB{1, 2, 3});
   TTestProgress prog;
   JPEGWriteStream(shortStream, bmp, p, prog.rec);
   EXPECT_TRUE(prog.aborting);
@@ -201,7 +193,7 @@ TEST(JpegWrite, EmptyBitmapAndShortWriteAbort) {
 
 TEST(JpegWrite, PeerToolsAgree) {
   if (!HaveTool("djpeg") || !HaveTool("cjpeg")) GTEST_SKIP() << "libjpeg-turbo-progs missing";
-  TVkBitmap bmp = Flat(16, 16, TRGB{10, 200, 30});
+  TVkBitmap bmp = Flat24(16, 16, TRGB{10, 200, 30});
   TIOParams p;
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(WriteJpeg(bmp, p, bytes));

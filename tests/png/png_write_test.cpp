@@ -26,14 +26,6 @@ TVkBitmap Pattern(int w, int h) {
   return bmp;
 }
 
-TVkBitmap Flat24(int w, int h, TRGB c) {
-  TVkBitmap bmp;
-  bmp.Allocate(w, h, vk24RGB);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) bmp.SetPixels(x, y, c);
-  return bmp;
-}
-
 // Writes bmp at samples x bits per sample and reads the file back into back (in its native
 // pixel format on request).
 ::testing::AssertionResult WriteAndReadBack(TVkBitmap& bmp, int samples, int bits,

@@ -9,6 +9,14 @@
 
 namespace tessaly::codectest {
 
+TVkBitmap Flat24(int w, int h, TRGB c) {
+  TVkBitmap bmp;
+  bmp.Allocate(w, h, vk24RGB);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) bmp.SetPixels(x, y, c);
+  return bmp;
+}
+
 int RunCommand(const std::string& command) {
   const int rc = std::system(command.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/vkxBitmaps.h"
 #include "io/vkprogress.h"
 #include "platform/vkstreams.h"
 
@@ -54,6 +55,9 @@ class TShortStream : public TMemoryStream {
  private:
   int64_t fLimit;
 };
+
+// A 24-bit bitmap of one colour.
+TVkBitmap Flat24(int w, int h, TRGB c);
 
 // Runs a shell command and answers its exit status (-1 when it did not exit normally).
 int RunCommand(const std::string& command);
