@@ -112,11 +112,10 @@ void CmykToBitmap(uint8_t* row, int width, bool complement) {
   for (int i = 0; i < width * 4; ++i) row[i] = static_cast<uint8_t>(255 - row[i]);
 }
 
+// One call per row: with the CMYK profile in use, the colour engine transforms the whole row.
 void CmykRowToRGB(const uint8_t* cmyk, uint8_t* rgb, int width) {
-  for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
-    const TRGB c = CMYK2RGB(TCMYK{cmyk[0], cmyk[1], cmyk[2], cmyk[3]});
-    rgb[0] = c.b, rgb[1] = c.g, rgb[2] = c.r;
-  }
+  CMYK2RGBRow(reinterpret_cast<const TCMYK*>(cmyk), reinterpret_cast<TRGB*>(rgb),
+              static_cast<size_t>(width));
 }
 
 }  // namespace
