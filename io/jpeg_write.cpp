@@ -59,11 +59,10 @@ void SourceRow(TVkBitmap& src, TVkBitmap* alpha, int y, uint8_t* out) {
     }
 }
 
+// One call per row: with the CMYK profile in use, the colour engine transforms the whole row.
 void RgbRowToCmyk(const uint8_t* bgr, uint8_t* cmyk, int width) {
-  for (int x = 0; x < width; ++x, bgr += 3, cmyk += 4) {
-    const TCMYK c = RGB2CMYK(TRGB{bgr[0], bgr[1], bgr[2]});
-    cmyk[0] = c.c, cmyk[1] = c.m, cmyk[2] = c.y, cmyk[3] = c.k;
-  }
+  RGB2CMYKRow(reinterpret_cast<const TRGB*>(bgr), reinterpret_cast<TCMYK*>(cmyk),
+              static_cast<size_t>(width));
 }
 
 void WriteMarkers(TVkNativeJPEG& jpeg, TIOParams& Params) {
