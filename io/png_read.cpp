@@ -92,9 +92,9 @@ void LookupPalette1Row(const uint8_t* src, uint8_t* rgb, uint32_t width, const T
 // A native palette image with tRNS: alpha of each pixel from the entry of its index.
 void ApplyPaletteTransparency(TVkBitmap& Bitmap, const std::vector<uint8_t>& trns) {
   TVkBitmap* alpha = Bitmap.AlphaChannel();
+  std::vector<uint8_t> row(static_cast<size_t>(Bitmap.Width()));
   for (int y = 0; y < Bitmap.Height(); ++y) {
     const uint8_t* idx = Bitmap.GetScanline(y);
-    std::vector<uint8_t> row(static_cast<size_t>(Bitmap.Width()));
     for (int x = 0; x < Bitmap.Width(); ++x)
       row[size_t(x)] = idx[x] < trns.size() ? trns[idx[x]] : 255;
     std::memcpy(alpha->GetScanline(y), row.data(), row.size());
