@@ -62,10 +62,6 @@ bool EndsWithLyr(const std::string& name) {
   return ext == ".lyr";
 }
 
-std::string Reason(const TVarnokeIO& io, const char* fallback) {
-  return io.LastError().empty() ? fallback : io.LastError();
-}
-
 }  // namespace
 
 int RunCompose(Args& args) {
@@ -88,14 +84,13 @@ int RunCompose(Args& args) {
     if (!bmp.Allocate(w, h, vk24RGB, clBlack, 255)) return FileError(base, "cannot be allocated");
     bmp.AlphaFill(0);
   } else if (!io.LoadFromFile(base, true)) {
-    return FileError(base, Reason(io, "cannot be read"));
+    return FileError(base, io, "cannot be read");
   }
 
   for (const LayerArg& l : layers) {
     auto bmp = std::make_unique<TVkBitmap>();
     TVarnokeIO reader(bmp.get());
-    if (!reader.LoadFromFile(l.file, true))
-      return FileError(l.file, Reason(reader, "cannot be read"));
+    if (!reader.LoadFromFile(l.file, true)) return FileError(l.file, reader, "cannot be read");
     const int32_t idx = view.LayersAdd(bmp.release(), false, 0, 0);
     view.Layer(idx)->SetPosXD(l.x);
     view.Layer(idx)->SetPosYD(l.y);
@@ -112,7 +107,7 @@ int RunCompose(Args& args) {
 
   if (EndsWithLyr(out)) {
     io.SaveToFileVKN(out);
-    if (io.Aborting()) return FileError(out, Reason(io, "cannot be written"));
+    if (io.Aborting()) return FileError(out, io, "cannot be written");
     return 0;
   }
   // The editor's Merge: layer 1 into layer 0 until one layer is left.
@@ -120,7 +115,7 @@ int RunCompose(Args& args) {
   view.SetLayersCurrent(0);
   if (key) view.Layer(0)->Bitmap()->SetTransparentColors(*key, *key, 0);
   io.SaveToFile(out);
-  if (io.Aborting()) return FileError(out, Reason(io, "cannot be written"));
+  if (io.Aborting()) return FileError(out, io, "cannot be written");
   return 0;
 }
 

@@ -45,8 +45,7 @@ int RunConvert(Args& args) {
   if (frame >= 0) io.Params().SetImageIndex(frame);
   if (native) io.Params().NativePixelFormat = true;
   try {
-    if (!io.LoadFromFile(in, true))
-      return FileError(in, io.LastError().empty() ? "cannot be read" : io.LastError());
+    if (!io.LoadFromFile(in, true)) return FileError(in, io, "cannot be read");
   } catch (const std::exception& e) {
     return FileError(in, e.what());
   }
@@ -61,8 +60,7 @@ int RunConvert(Args& args) {
   } catch (const std::exception& e) {
     return FileError(out, e.what());
   }
-  if (io.Aborting())
-    return FileError(out, io.LastError().empty() ? "cannot be written" : io.LastError());
+  if (io.Aborting()) return FileError(out, io, "cannot be written");
   return 0;
 }
 

@@ -25,7 +25,7 @@ int RunInfo(Args& args) {
       continue;
     }
     if (!ok) {
-      status = FileError(file, io.LastError().empty() ? "cannot be read" : io.LastError());
+      status = FileError(file, io, "cannot be read");
       continue;
     }
     const TIOParams& p = io.Params();

@@ -10,14 +10,6 @@
 
 namespace tessaly::cli {
 
-namespace {
-
-std::string LoadError(const TVarnokeIO& io) {
-  return io.LastError().empty() ? "cannot be read" : io.LastError();
-}
-
-}  // namespace
-
 int RunLayers(Args& args) {
   const bool json = args.Flag("--json");
   const std::vector<std::string> files = args.Operands();
@@ -26,7 +18,7 @@ int RunLayers(Args& args) {
   TVarnokeView view;
   TVarnokeIO io;
   io.SetAttachedVarnokeView(&view);
-  if (!io.LoadFromFileVKN(file)) return FileError(file, LoadError(io));
+  if (!io.LoadFromFileVKN(file)) return FileError(file, io, "cannot be read");
   const TIOParams& p = io.Params();
   if (!json)
     std::printf("%s: version %d, %d layer(s), %d x %d\n", file.c_str(), p.VKN_Version,
@@ -61,10 +53,9 @@ int RunFlatten(Args& args) {
   const std::string& out = files[1];
   // Without a view the I/O component merges every layer into its own bitmap.
   TVarnokeIO io;
-  if (!io.LoadFromFileVKN(in)) return FileError(in, LoadError(io));
+  if (!io.LoadFromFileVKN(in)) return FileError(in, io, "cannot be read");
   io.SaveToFile(out);
-  if (io.Aborting())
-    return FileError(out, io.LastError().empty() ? "cannot be written" : io.LastError());
+  if (io.Aborting()) return FileError(out, io, "cannot be written");
   return 0;
 }
 

@@ -4,6 +4,10 @@
 
 #include "cli/cliargs.h"
 
+namespace tessaly {
+class TVarnokeIO;
+}
+
 namespace tessaly::cli {
 
 int RunFormats(Args& args);
@@ -15,5 +19,7 @@ int RunCompose(Args& args);
 
 // Reports "FILE: reason" on standard error and answers 1.
 int FileError(const std::string& file, const std::string& reason);
+// FileError with the I/O component's last error as the reason, or fallback when it gave none.
+int FileError(const std::string& file, const TVarnokeIO& io, const char* fallback);
 
 }  // namespace tessaly::cli

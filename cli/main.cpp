@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "io/varnokeio.h"
 
 namespace tessaly::cli {
 
@@ -39,6 +40,10 @@ constexpr const char* kUsage =
 int FileError(const std::string& file, const std::string& reason) {
   std::fprintf(stderr, "%s: %s\n", file.c_str(), reason.c_str());
   return 1;
+}
+
+int FileError(const std::string& file, const TVarnokeIO& io, const char* fallback) {
+  return FileError(file, io.LastError().empty() ? std::string(fallback) : io.LastError());
 }
 
 int Main(int argc, char** argv) {
