@@ -245,25 +245,14 @@ bool TVkBitmap::AllocateFragments() {
     const int64_t rowsPer = (fHeight + n - 1) / n;
     const int64_t fragSize = rowsPer * fRowLen;
     if (n > 4 && fragSize < kMinFragmentSize) return false;
-    std::vector<uint8_t*> frags;
     // Only as many fragments as rows need (the last ones may be unused for small heights).
-    const int64_t needed = (fHeight + rowsPer - 1) / rowsPer;
-    bool ok = true;
-    for (int64_t i = 0; i < needed; ++i) {
-      auto* p = static_cast<uint8_t*>(VkAllocMem(fragSize, vkmaSystem));
-      if (!p) {
-        ok = false;
-        break;
-      }
-      frags.push_back(p);
-    }
-    if (ok) {
+    std::vector<uint8_t*> frags = VkAllocFragments((fHeight + rowsPer - 1) / rowsPer, fragSize);
+    if (!frags.empty()) {
       fFragments = std::move(frags);
       fOwnsFragments = true;
       fRowsPerFragment = static_cast<int>(rowsPer);
       return true;
     }
-    for (uint8_t* p : frags) VkFreeMem(p);
   }
   return false;
 }

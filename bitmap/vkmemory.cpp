@@ -32,6 +32,19 @@ void VkFreeMem(void* p) {
   std::free(p);
 }
 
+std::vector<uint8_t*> VkAllocFragments(int64_t count, int64_t size) {
+  std::vector<uint8_t*> frags;
+  for (int64_t i = 0; i < count; ++i) {
+    auto* p = static_cast<uint8_t*>(VkAllocMem(size, vkmaSystem));
+    if (!p) {
+      for (uint8_t* q : frags) VkFreeMem(q);
+      return {};
+    }
+    frags.push_back(p);
+  }
+  return frags;
+}
+
 void SetVkAllocFailHook(TVkAllocFailHook hook) {
   FailHook() = std::move(hook);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace tessaly {
 
@@ -15,6 +16,10 @@ constexpr int64_t kVkAutoSystemThreshold = 1048576;
 // Every allocator is the ordinary heap here; vkmaAuto retries once as system memory.
 void* VkAllocMem(int64_t size, TVkMemoryAllocator allocator);
 void VkFreeMem(void* p);
+
+// count blocks of size bytes from system memory, all or none: when one cannot be had the others
+// are freed and the answer is empty.
+std::vector<uint8_t*> VkAllocFragments(int64_t count, int64_t size);
 
 // Called before every allocation with its size and allocator; answering true makes it fail.
 using TVkAllocFailHook = std::function<bool(int64_t size, TVkMemoryAllocator allocator)>;

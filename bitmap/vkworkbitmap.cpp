@@ -34,22 +34,13 @@ void TVkWorkBitmap::AllocateBits(int width, int height, int bitsPerSample) {
   if (!fBlock) {
     for (int64_t n = 4;; n *= 2) {
       const int64_t rowsPer = (height + n - 1) / n;
-      std::vector<uint8_t*> frags;
-      bool ok = true;
-      for (int64_t i = 0; i * rowsPer < height; ++i) {
-        auto* p = static_cast<uint8_t*>(VkAllocMem(rowsPer * rowLen, vkmaSystem));
-        if (!p) {
-          ok = false;
-          break;
-        }
-        frags.push_back(p);
-      }
-      if (ok) {
+      std::vector<uint8_t*> frags =
+          VkAllocFragments((height + rowsPer - 1) / rowsPer, rowsPer * rowLen);
+      if (!frags.empty()) {
         fFragments = std::move(frags);
         fRowsPerFragment = static_cast<int>(rowsPer);
         break;
       }
-      for (uint8_t* p : frags) VkFreeMem(p);
       if (n >= height) throw std::bad_alloc();
     }
   }
