@@ -347,8 +347,7 @@ void TVarnokeIO::SaveToStream(TStream& Stream, TIOFileType FileType) {
   TProgressRec progress;
   FillProgress(progress);
   StartWork(vktSaving);
-  if (bitmap.PixelFormat() != vk1g && bitmap.PixelFormat() != vk24RGB)
-    bitmap.SetPixelFormat(vk24RGB);
+  ConvertUnless1Or24(bitmap);
   fAborting = false;
   try {
     row->WriteFunction(Stream, bitmap, Params(), progress);
@@ -427,8 +426,7 @@ void TVarnokeIO::SaveThroughRegistry(const std::string& FileName, TIOFileType Fi
   TProgressRec progress;
   FillProgress(progress);
   StartWork(vktSaving);
-  if (bitmap.PixelFormat() != vk1g && bitmap.PixelFormat() != vk24RGB)
-    bitmap.SetPixelFormat(vk24RGB);
+  ConvertUnless1Or24(bitmap);
   WriteFileSafely(
       FileName,
       [&](TStream& s) {

@@ -33,13 +33,6 @@ const char* StreamHeaderId(TIOFileType ft) {
   }
 }
 
-// The savers of TGA, PCX, ICO, JPEG, WBMP and Netpbm work on 1-bit or 24-bit bitmaps.
-void ConvertUnless1Or24(TVkBitmap& bitmap, bool keep48 = false) {
-  const TVkPixelFormat f = bitmap.PixelFormat();
-  if (f == vk1g || f == vk24RGB || (keep48 && f == vk48RGB)) return;
-  bitmap.SetPixelFormat(vk24RGB);
-}
-
 void WriteIcon(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress) {
   ConvertUnless1Or24(bitmap);
   if (bitmap.PixelFormat() == vk1g) {
@@ -62,6 +55,12 @@ void WriteDcx(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progres
 }
 
 }  // namespace
+
+void ConvertUnless1Or24(TVkBitmap& bitmap, bool keep48) {
+  const TVkPixelFormat f = bitmap.PixelFormat();
+  if (f == vk1g || f == vk24RGB || (keep48 && f == vk48RGB)) return;
+  bitmap.SetPixelFormat(vk24RGB);
+}
 
 bool HasOwnSaver(TIOFileType ft) {
   switch (ft) {

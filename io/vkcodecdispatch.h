@@ -6,6 +6,10 @@
 
 namespace tessaly {
 
+// Converts the bitmap to 24 bits unless it is 1-bit or 24-bit (or 48-bit with Keep48): the form
+// the savers of TGA, PCX, ICO, JPEG, WBMP and Netpbm and the registry's writers work on.
+void ConvertUnless1Or24(TVkBitmap& Bitmap, bool Keep48 = false);
+
 // The built-in formats saved by a writer of their own (CUR has none and goes to the registry).
 bool HasOwnSaver(TIOFileType FileType);
 
