@@ -73,6 +73,9 @@ struct TVkCodecRow {
   int SaveOrder = 0;            // place in SaveToFile's choice by extension; 0: not listed there
   std::vector<TVkDetectStep> Detect;
   const char* StreamHeaderId = nullptr;  // the 12-byte stream header's id, when it has one
+  // A file of this format saved again with the parameters it was read with keeps every pixel and
+  // alpha value (GIF: within its palette). The round-trip tests hold every such row to that.
+  bool Lossless = false;
 
   TVkCodecReadFn Read = nullptr;
   TVkCodecWriteFn Write = nullptr;
