@@ -5,8 +5,8 @@
 
 #include "bitmap/vkxBitmaps.h"
 #include "fuzz/fuzz_support.h"
+#include "io/codecs/jpeg/jpegfilt.h"
 #include "io/ioparams.h"
-#include "io/jpegfilt.h"
 #include "io/vkiolimits.h"
 #include "platform/vkstreams.h"
 

@@ -4,8 +4,8 @@
 
 #include "bitmap/vkxBitmaps.h"
 #include "fuzz/fuzz_support.h"
+#include "io/codecs/png/pngfilt.h"
 #include "io/ioparams.h"
-#include "io/pngfilt.h"
 #include "io/vkiolimits.h"
 #include "platform/vkstreams.h"
 

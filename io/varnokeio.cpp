@@ -4,7 +4,7 @@
 
 #include "bitmap/vkglobals.h"
 #include "bitmap/vkxBitmaps.h"
-#include "io/dcxfilter.h"
+#include "io/codecs/dcx/dcxfilter.h"
 #include "io/vkcodecdispatch.h"
 #include "io/vksafefile.h"
 #include "layers/varnokeview.h"

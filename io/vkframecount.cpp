@@ -2,9 +2,9 @@
 #include <memory>
 
 #include "bitmap/vkxBitmaps.h"
-#include "io/dcxfilter.h"
-#include "io/giffilter.h"
-#include "io/tiffilt.h"
+#include "io/codecs/dcx/dcxfilter.h"
+#include "io/codecs/gif/giffilter.h"
+#include "io/codecs/tiff/tiffilt.h"
 #include "io/vkdetect.h"
 #include "io/vkformats.h"
 #include "platform/vkstreams.h"

@@ -10,7 +10,7 @@
 
 #include "bitmap/vkcolorconv.h"
 #include "bitmap/vkglobals.h"
-#include "io/jpegfilt.h"
+#include "io/codecs/jpeg/jpegfilt.h"
 
 namespace tessaly::codectest {
 

@@ -3,7 +3,7 @@
 // into gigabytes.
 #include <gtest/gtest.h>
 
-#include "io/jpegfilt.h"
+#include "io/codecs/jpeg/jpegfilt.h"
 #include "jpeg/jpeg_fixture.h"
 
 namespace tessaly::codectest {

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "io/jpeg_private.h"
-#include "io/jpegfilt.h"
+#include "io/codecs/jpeg/jpeg_private.h"
+#include "io/codecs/jpeg/jpegfilt.h"
 #include "jpeg/jpeg_fixture.h"
 
 namespace tessaly::codectest {

@@ -2,8 +2,8 @@
 // output, subsampling, resolution, and files read by peer tools.
 #include <gtest/gtest.h>
 
-#include "io/jpeg_private.h"
-#include "io/jpegfilt.h"
+#include "io/codecs/jpeg/jpeg_private.h"
+#include "io/codecs/jpeg/jpegfilt.h"
 #include "io/vkiptc.h"
 #include "jpeg/jpeg_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "io/pngfilt.h"
+#include "io/codecs/png/pngfilt.h"
 
 namespace tessaly::codectest {
 

@@ -5,8 +5,8 @@
 
 #include <numeric>
 
-#include "io/png_private.h"
-#include "io/pngfilt.h"
+#include "io/codecs/png/png_private.h"
+#include "io/codecs/png/pngfilt.h"
 #include "png/png_fixture.h"
 
 namespace tessaly::codectest {

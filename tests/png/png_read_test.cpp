@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "io/png_private.h"
-#include "io/pngfilt.h"
+#include "io/codecs/png/png_private.h"
+#include "io/codecs/png/pngfilt.h"
 #include "png/png_fixture.h"
 
 namespace tessaly::codectest {

@@ -2,7 +2,7 @@
 // resolution, and round trips through our reader and peer tools.
 #include <gtest/gtest.h>
 
-#include "io/pngfilt.h"
+#include "io/codecs/png/pngfilt.h"
 #include "platform/vkerrors.h"
 #include "png/png_fixture.h"
 

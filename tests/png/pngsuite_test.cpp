@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "io/pngfilt.h"
+#include "io/codecs/png/pngfilt.h"
 #include "png/png_fixture.h"
 
 namespace tessaly::codectest {

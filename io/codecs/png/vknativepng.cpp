@@ -2,7 +2,7 @@
 // message and jumps back to the setjmp of the adapter operation running libpng (Call), which
 // raises EVkPngError from C++ code. No C++ object with a destructor lives in a frame that the
 // jump skips: the callbacks finish their C++ work before they call png_error.
-#include "io/vknativepng.h"
+#include "io/codecs/png/vknativepng.h"
 
 #include <png.h>
 

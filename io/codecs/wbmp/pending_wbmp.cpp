@@ -1,5 +1,5 @@
 // Placeholder until the WBMP codec lands: every entry fails with Aborting set.
-#include "io/wbmpfilter.h"
+#include "io/codecs/wbmp/wbmpfilter.h"
 
 namespace tessaly {
 

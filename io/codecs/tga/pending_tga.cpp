@@ -1,5 +1,5 @@
 // Placeholder until the Targa codec lands: every entry fails with Aborting set.
-#include "io/vktgafil.h"
+#include "io/codecs/tga/vktgafil.h"
 
 namespace tessaly {
 

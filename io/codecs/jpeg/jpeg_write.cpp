@@ -7,10 +7,10 @@
 
 #include "bitmap/vkcolorconv.h"
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/jpeg/jpeg_private.h"
+#include "io/codecs/jpeg/jpegfilt.h"
+#include "io/codecs/jpeg/vknativejpeg.h"
 #include "io/ioparams.h"
-#include "io/jpeg_private.h"
-#include "io/jpegfilt.h"
-#include "io/vknativejpeg.h"
 
 namespace tessaly {
 

@@ -1,5 +1,5 @@
 // Placeholder until the DCX codec lands: every entry fails with Aborting set.
-#include "io/dcxfilter.h"
+#include "io/codecs/dcx/dcxfilter.h"
 
 namespace tessaly {
 

@@ -1,5 +1,5 @@
 // Placeholder until the ICO and CUR codec lands: every entry fails with Aborting set.
-#include "io/icofilter.h"
+#include "io/codecs/ico/icofilter.h"
 
 namespace tessaly {
 

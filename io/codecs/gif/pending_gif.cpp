@@ -1,5 +1,5 @@
 // Placeholder until the GIF codec lands: every entry fails with Aborting set.
-#include "io/giffilter.h"
+#include "io/codecs/gif/giffilter.h"
 
 namespace tessaly {
 

@@ -2,7 +2,7 @@
 // longjmps to the setjmp of the adapter operation that called the library (Call), which raises
 // EVkJpegError from C++ code. The stream callbacks catch their own exceptions and report a
 // failure to libjpeg, so no C++ exception crosses libjpeg's C frames either.
-#include "io/vknativejpeg.h"
+#include "io/codecs/jpeg/vknativejpeg.h"
 
 // clang-format off
 #include <cstdio>

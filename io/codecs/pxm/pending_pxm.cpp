@@ -1,5 +1,5 @@
 // Placeholder until the Netpbm codec lands: every entry fails with Aborting set.
-#include "io/pxmfilter.h"
+#include "io/codecs/pxm/pxmfilter.h"
 
 namespace tessaly {
 

@@ -1,5 +1,5 @@
 // Placeholder until the PCX codec lands: every entry fails with Aborting set.
-#include "io/pcxfilter.h"
+#include "io/codecs/pcx/pcxfilter.h"
 
 namespace tessaly {
 

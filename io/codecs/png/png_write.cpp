@@ -6,10 +6,10 @@
 
 #include "bitmap/neurquant.h"
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/png/png_private.h"
+#include "io/codecs/png/pngfilt.h"
+#include "io/codecs/png/vknativepng.h"
 #include "io/ioparams.h"
-#include "io/png_private.h"
-#include "io/pngfilt.h"
-#include "io/vknativepng.h"
 #include "io/vktwocolor.h"
 #include "platform/vkerrors.h"
 #include "platform/vkrounding.h"

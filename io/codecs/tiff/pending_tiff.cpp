@@ -1,5 +1,5 @@
 // Placeholder until the TIFF codec lands: every entry fails with Aborting set.
-#include "io/tiffilt.h"
+#include "io/codecs/tiff/tiffilt.h"
 
 namespace tessaly {
 

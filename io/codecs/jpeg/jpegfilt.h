@@ -10,8 +10,7 @@ namespace tessaly {
 // True, False, True, False, False.
 int JPEGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool NativePixelFormat,
                    int MaxLines, bool ReadColourProfile, bool ApplyColourProfile, bool InvertCMYK,
-                   bool ReadMetaData, bool KeepRawColours, bool ParamsOnly,
-                   TProgressRec& Progress);
+                   bool ReadMetaData, bool KeepRawColours, bool ParamsOnly, TProgressRec& Progress);
 // Encodes Bitmap (flattened onto white when it has alpha) with the JPEG_ fields.
 void JPEGWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress);
 

@@ -1,5 +1,5 @@
 // Placeholder until the BMP codec lands: every entry fails with Aborting set.
-#include "io/bmpfilt.h"
+#include "io/codecs/bmp/bmpfilt.h"
 
 namespace tessaly {
 

@@ -6,13 +6,13 @@
 
 #include "bitmap/vkcolorconv.h"
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/jpeg/jpeg_private.h"
+#include "io/codecs/jpeg/jpegfilt.h"
+#include "io/codecs/jpeg/vknativejpeg.h"
 #include "io/exif_params.h"
 #include "io/ioparams.h"
-#include "io/jpeg_private.h"
-#include "io/jpegfilt.h"
 #include "io/vkiolimits.h"
 #include "io/vkiptc.h"
-#include "io/vknativejpeg.h"
 #include "io/vkorientation.h"
 #include "platform/vkrounding.h"
 

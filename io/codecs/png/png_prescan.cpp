@@ -2,8 +2,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "io/codecs/png/png_private.h"
 #include "io/exif_params.h"
-#include "io/png_private.h"
 #include "platform/vkzlib.h"
 
 namespace tessaly {

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "io/codecs/jpeg/jpeg_private.h"
+#include "io/codecs/jpeg/vknativejpeg.h"
 #include "io/exif_params.h"
-#include "io/jpeg_private.h"
 #include "io/vkiptc.h"
-#include "io/vknativejpeg.h"
 
 namespace tessaly {
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/png/png_private.h"
+#include "io/codecs/png/pngfilt.h"
+#include "io/codecs/png/vknativepng.h"
 #include "io/ioparams.h"
-#include "io/png_private.h"
-#include "io/pngfilt.h"
 #include "io/vkiolimits.h"
-#include "io/vknativepng.h"
 #include "platform/vkrounding.h"
 
 namespace tessaly {
