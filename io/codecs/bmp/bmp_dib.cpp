@@ -1,0 +1,395 @@
+// DIB pixel rows into a TVkBitmap: uncompressed rows of 1 to 32 bits, bit fields, RLE4 and RLE8.
+#include "io/codecs/bmp/bmp_dib.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "io/codecs/bmp/bmp_format.h"
+#include "platform/vkstreams.h"
+
+namespace tessaly::bmp {
+
+namespace {
+
+// A run-length stream of n bytes may describe at most this many pixels per byte: an encoded
+// run covers 255 pixels in two bytes, an end-of-line code the rest of a row.
+constexpr double kRleMaxPixelsPerByte = 1024.0;
+
+// One channel of a bit-field pixel: mask, the position of its lowest bit, and the shifts that
+// bring its width to 8 bits (shifted, not replicated: 5 bits v give v << 3).
+struct Channel {
+  uint32_t mask = 0;
+  int shift = 0;
+  int down = 0;
+  int up = 0;
+  uint8_t Get(uint32_t px) const {
+    const uint32_t v = ((px & mask) >> shift) >> down << up;
+    return static_cast<uint8_t>(v > 255 ? 255 : v);
+  }
+};
+
+Channel MakeChannel(uint32_t mask) {
+  Channel c;
+  if (mask == 0) return c;
+  const int w = MaskWidth(mask);
+  c.mask = mask;
+  c.shift = std::countr_zero(mask);
+  c.down = std::max(0, w - 8);
+  c.up = std::max(0, 8 - w);
+  return c;
+}
+
+using Lut = std::array<TRGB, 256>;
+
+Lut MakeLut(const std::vector<TRGB>& palette) {
+  Lut lut{};
+  lut.fill(TRGB{0, 0, 0});
+  std::copy_n(palette.begin(), std::min<size_t>(palette.size(), 256), lut.begin());
+  return lut;
+}
+
+// Index x of a row of 1, 2, 4 or 8 bits per pixel (leftmost pixel in the high bits).
+inline uint8_t IndexAt(const uint8_t* row, int x, int bits) {
+  switch (bits) {
+    case 8:
+      return row[x];
+    case 4:
+      return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+    case 2:
+      return (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+    default:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1;
+  }
+}
+
+struct AlphaScan {
+  bool allZero = true;
+  bool allOpaque = true;
+  void Row(const uint8_t* a, int w) {
+    for (int x = 0; x < w && (allZero || allOpaque); ++x) {
+      allZero = allZero && a[x] == 0;
+      allOpaque = allOpaque && a[x] == 255;
+    }
+  }
+  DibAlpha State() const { return allZero ? daAllZero : allOpaque ? daAllOpaque : daMixed; }
+};
+
+// Converts one file row (src) into one bitmap row (dst); alpha gets the 32-bit alpha values.
+class RowConverter {
+ public:
+  RowConverter(const DibLayout& l, const DibTarget& t) : fL(l), fT(t), fLut(MakeLut(l.palette)) {
+    const uint32_t* m = l.masks;
+    for (int i = 0; i < 4; ++i) fCh[i] = MakeChannel(m[i]);
+    fGray = MaskWidth(m[0]) == 32 || MaskWidth(m[1]) == 32 || MaskWidth(m[2]) == 32;
+    fPlain32 = m[0] == kMasks32[0] && m[1] == kMasks32[1] && m[2] == kMasks32[2] &&
+               (m[3] == kMasks32[3] || m[3] == 0);
+  }
+
+  void Convert(const uint8_t* src, uint8_t* dst, uint8_t* alpha) const {
+    const int w = fL.width, bits = fL.bitCount;
+    switch (fT.format) {
+      case vk1g: {
+        const int64_t n = VkUsedRowBytes(w, 1);
+        if (fT.invert1Bit)
+          for (int64_t i = 0; i < n; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
+        else
+          std::memcpy(dst, src, static_cast<size_t>(n));
+        break;
+      }
+      case vk8p:
+        if (bits == 8)
+          std::memcpy(dst, src, static_cast<size_t>(w));
+        else
+          for (int x = 0; x < w; ++x) dst[x] = IndexAt(src, x, bits);
+        break;
+      case vk16g:
+        std::memcpy(dst, src, static_cast<size_t>(w) * 2);
+        break;
+      case vk32RGB:
+        Bits32(src, dst, nullptr, 4);
+        break;
+      default:  // vk24RGB
+        if (bits <= 8) {
+          TRGB* out = reinterpret_cast<TRGB*>(dst);
+          if (bits == 8)
+            for (int x = 0; x < w; ++x) out[x] = fLut[src[x]];
+          else
+            for (int x = 0; x < w; ++x) out[x] = fLut[IndexAt(src, x, bits)];
+        } else if (bits == 16) {
+          Bits16(src, dst);
+        } else if (bits == 24) {
+          std::memcpy(dst, src, static_cast<size_t>(w) * 3);
+        } else {
+          Bits32(src, dst, alpha, 3);
+        }
+        break;
+    }
+  }
+
+ private:
+  void Bits16(const uint8_t* src, uint8_t* dst) const {
+    for (int x = 0; x < fL.width; ++x, dst += 3) {
+      const uint32_t px = src[2 * x] | uint32_t(src[2 * x + 1]) << 8;
+      if (fGray) {
+        dst[0] = dst[1] = dst[2] = static_cast<uint8_t>(px >> 8);
+      } else {
+        dst[0] = fCh[2].Get(px);
+        dst[1] = fCh[1].Get(px);
+        dst[2] = fCh[0].Get(px);
+      }
+    }
+  }
+  // step 3: BGR into vk24RGB (alpha into the plane when given); 4: BGRA into vk32RGB.
+  void Bits32(const uint8_t* src, uint8_t* dst, uint8_t* alpha, int step) const {
+    const int w = fL.width;
+    if (fPlain32) {
+      const bool withAlpha = fL.masks[3] != 0;
+      for (int x = 0; x < w; ++x, src += 4, dst += step) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+        const uint8_t a = withAlpha ? src[3] : 0;
+        if (step == 4) dst[3] = a;
+        if (alpha) alpha[x] = a;
+      }
+      return;
+    }
+    for (int x = 0; x < w; ++x, src += 4, dst += step) {
+      const uint32_t px = GetLE(src, 4);
+      dst[0] = fCh[2].Get(px);
+      dst[1] = fCh[1].Get(px);
+      dst[2] = fCh[0].Get(px);
+      const uint8_t a = fCh[3].Get(px);
+      if (step == 4) dst[3] = a;
+      if (alpha) alpha[x] = a;
+    }
+  }
+
+  const DibLayout& fL;
+  const DibTarget& fT;
+  Lut fLut;
+  Channel fCh[4];
+  bool fGray = false;
+  bool fPlain32 = false;
+};
+
+bool Supported(const DibLayout& l, const DibTarget& t) {
+  const int b = l.bitCount;
+  const bool indexed = b == 1 || b == 2 || b == 4 || b == 8;
+  switch (l.compression) {
+    case kBiRGB:
+      if (!indexed && b != 16 && b != 24 && b != 32) return false;
+      break;
+    case kBiBitFields:
+      if (b != 16 && b != 32) return false;
+      break;
+    case kBiRLE8:
+      if (b != 8) return false;
+      break;
+    case kBiRLE4:
+      if (b != 4) return false;
+      break;
+    default:
+      return false;
+  }
+  switch (t.format) {
+    case vk1g:
+      return b == 1;
+    case vk8p:
+      return indexed;
+    case vk16g:
+      return b == 16;
+    case vk32RGB:
+      return b == 32;
+    case vk24RGB:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Uncompressed rows, file row r into image row r (top-down) or height - 1 - r.
+bool DecodeRows(TStream& s, const DibLayout& l, const DibTarget& t, TVkBitmap& bmp,
+                TVkBitmap* alpha, AlphaScan& scan, TProgressRec& progress, const char* name) {
+  const int w = l.width, h = l.height;
+  const int64_t fileRow = RowBytes(w, l.bitCount);
+  const int64_t used = VkUsedRowBytes(w, l.bitCount);
+  // 24-bit rows have the bitmap's own layout and are read in place.
+  const bool direct = t.format == vk24RGB && l.bitCount == 24 && bmp.RowLen() == fileRow;
+  std::vector<uint8_t> buf(direct ? 0 : static_cast<size_t>(fileRow));
+  const RowConverter convert(l, t);
+  int lastPercent = -1;
+  for (int r = 0; r < h; ++r) {
+    if (progress.IsAborting()) return false;
+    const int y = l.topDown ? r : h - 1 - r;
+    uint8_t* dst = bmp.Scanline(y);
+    uint8_t* src = direct ? dst : buf.data();
+    const int64_t got = s.Read(src, fileRow);
+    if (got < fileRow) std::memset(src + std::max<int64_t>(got, 0), 0, size_t(fileRow - got));
+    uint8_t* a = alpha != nullptr ? alpha->Scanline(y) : nullptr;
+    if (!direct) convert.Convert(src, dst, a);
+    if (a != nullptr) scan.Row(a, w);
+    if (got < used) {
+      progress.Fail(iecTruncated, std::string(name) + ": the pixel data ends after " +
+                                      std::to_string(r) + " of " + std::to_string(h) + " rows");
+      return false;
+    }
+    const int percent = static_cast<int>(int64_t(r + 1) * 100 / h);
+    if (percent != lastPercent) progress.Report(lastPercent = percent);
+  }
+  return true;
+}
+
+// RLE4 and RLE8 into an index plane (the vk8p bitmap itself, or a scratch plane expanded
+// through the palette afterwards).
+bool DecodeRle(TStream& s, const DibLayout& l, const DibTarget& t, int64_t available,
+               TVkBitmap& bmp, TProgressRec& progress) {
+  const int w = l.width, h = l.height;
+  const bool rle4 = l.compression == kBiRLE4;
+  std::vector<uint8_t> data(static_cast<size_t>(std::min(available, s.Remaining())));
+  data.resize(static_cast<size_t>(std::max<int64_t>(s.Read(data.data(), int64_t(data.size())), 0)));
+  const bool native = t.format == vk8p;
+  std::vector<uint8_t> plane(native ? 0 : static_cast<size_t>(w) * h, 0);
+  if (native)
+    for (int y = 0; y < h; ++y) std::memset(bmp.Scanline(y), 0, size_t(w));
+
+  int row = 0;  // in file order
+  int x = 0;
+  int cachedRow = -1;
+  uint8_t* line = nullptr;
+  auto put = [&](uint8_t v) {
+    if (x >= w) return;  // beyond the right edge: dropped
+    if (row != cachedRow) {
+      const int y = l.topDown ? row : h - 1 - row;
+      line = native ? bmp.Scanline(y) : plane.data() + size_t(y) * w;
+      cachedRow = row;
+    }
+    line[x] = v;
+    // RLE8 keeps writing the row's last pixel once a run reaches the edge; RLE4 drops the rest.
+    if (rle4 || x < w - 1) ++x;
+  };
+  size_t i = 0;
+  const size_t n = data.size();
+  int lastPercent = -1;
+  while (i + 1 < n && row < h) {
+    const uint8_t count = data[i], value = data[i + 1];
+    i += 2;
+    if (count > 0) {
+      for (int k = 0; k < count && x < w; ++k)
+        put(rle4 ? static_cast<uint8_t>((k & 1) ? value & 0x0F : value >> 4) : value);
+      continue;
+    }
+    if (value == kRleEndOfLine) {
+      ++row;
+      x = 0;
+      if (progress.IsAborting()) return false;
+      const int percent = static_cast<int>(int64_t(row) * 100 / h);
+      if (percent != lastPercent) progress.Report(lastPercent = percent);
+    } else if (value == kRleEndOfBitmap) {
+      break;
+    } else if (value == kRleDelta) {
+      if (i + 1 >= n) break;
+      x = std::min(w, x + data[i]);
+      row += data[i + 1];
+      i += 2;
+    } else {  // a literal run of `value` pixels, padded to a 16-bit boundary
+      const size_t bytes = rle4 ? (size_t(value) + 1) / 2 : value;
+      const size_t avail = std::min(bytes, n - i);
+      for (int k = 0; k < value && x < w; ++k) {
+        const size_t at = rle4 ? size_t(k) / 2 : size_t(k);
+        if (at >= avail) break;
+        put(rle4 ? static_cast<uint8_t>((k & 1) ? data[i + at] & 0x0F : data[i + at] >> 4)
+                 : data[i + at]);
+      }
+      i += bytes + (bytes & 1);
+    }
+  }
+  if (!native) {
+    const Lut lut = MakeLut(l.palette);
+    for (int y = 0; y < h; ++y) {
+      TRGB* out = reinterpret_cast<TRGB*>(bmp.Scanline(y));
+      const uint8_t* in = plane.data() + size_t(y) * w;
+      for (int xx = 0; xx < w; ++xx) out[xx] = lut[in[xx]];
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int MaskWidth(uint32_t mask) {
+  return std::popcount(mask);
+}
+
+TVkPixelFormat DibNativeFormat(const DibLayout& l, bool native) {
+  const int b = l.bitCount;
+  if (b == 1) return vk1g;
+  if (!native) return vk24RGB;
+  if (b == 2 || b == 4 || b == 8) return vk8p;
+  if (b == 16 &&
+      (MaskWidth(l.masks[0]) == 32 || MaskWidth(l.masks[1]) == 32 || MaskWidth(l.masks[2]) == 32))
+    return vk16g;
+  if (b == 32) return vk32RGB;
+  return vk24RGB;
+}
+
+bool DecodeDib(TStream& Stream, const DibLayout& Layout, const DibTarget& Target,
+               int64_t AvailableBytes, TVkBitmap& Bitmap, TIOMaskPtr* Alpha, DibAlpha* AlphaState,
+               TProgressRec& Progress, const char* FormatName) {
+  const std::string name = FormatName;
+  if (AlphaState != nullptr) *AlphaState = daNone;
+  if (!Supported(Layout, Target)) {
+    Progress.Fail(iecUnsupported, name + ": " + std::to_string(Layout.bitCount) +
+                                      " bits per pixel with compression " +
+                                      std::to_string(Layout.compression) + " are not supported");
+    return false;
+  }
+  const bool rle = Layout.compression == kBiRLE4 || Layout.compression == kBiRLE8;
+  // Uncompressed data may lack the last row's padding; allow for it.
+  const double perByte = rle ? kRleMaxPixelsPerByte : 2 * PixelsPerByteUncompressed(Layout.bitCount);
+  if (!CheckImageAllocation(Progress, FormatName, Layout.width, Layout.height, AvailableBytes,
+                            perByte))
+    return false;
+  if (!Bitmap.Allocate(Layout.width, Layout.height, Target.format)) {
+    Progress.Fail(iecTooLarge, name + ": cannot allocate " + std::to_string(Layout.width) + " x " +
+                                   std::to_string(Layout.height) + " pixels");
+    return false;
+  }
+  if (Target.format == vk8p) {
+    std::vector<TRGB> pal(256, TRGB{0, 0, 0});
+    std::copy_n(Layout.palette.begin(), std::min<size_t>(Layout.palette.size(), 256), pal.begin());
+    Bitmap.SetPaletteBuffer(pal);
+    Bitmap.SetPaletteUsed(static_cast<int>(std::clamp<size_t>(Layout.palette.size(), 1, 256)));
+  }
+  std::unique_ptr<TVkBitmap> plane;
+  const bool wantAlpha = Alpha != nullptr && Target.collectAlpha && Target.format == vk24RGB &&
+                         Layout.bitCount == 32;
+  const bool scanAlpha = wantAlpha || Target.format == vk32RGB;
+  if (scanAlpha) {
+    plane = std::make_unique<TVkBitmap>();
+    if (!plane->Allocate(Layout.width, Layout.height, vk8g)) {
+      Progress.Fail(iecTooLarge, name + ": cannot allocate the alpha values");
+      return false;
+    }
+  }
+  AlphaScan scan;
+  const bool ok = rle ? DecodeRle(Stream, Layout, Target, AvailableBytes, Bitmap, Progress)
+                      : DecodeRows(Stream, Layout, Target, Bitmap, plane.get(), scan, Progress,
+                                   FormatName);
+  if (Target.format == vk32RGB && plane) {  // the fourth bytes tell the alpha state
+    for (int y = 0; y < Layout.height; ++y) {
+      const uint8_t* row = Bitmap.Scanline(y);
+      uint8_t* a = plane->Scanline(y);
+      for (int x = 0; x < Layout.width; ++x) a[x] = row[4 * x + 3];
+      scan.Row(a, Layout.width);
+    }
+  }
+  if (scanAlpha && AlphaState != nullptr) *AlphaState = scan.State();
+  if (wantAlpha) *Alpha = std::move(plane);
+  return ok;
+}
+
+}  // namespace tessaly::bmp
