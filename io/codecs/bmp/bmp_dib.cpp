@@ -349,7 +349,8 @@ bool DecodeDib(TStream& Stream, const DibLayout& Layout, const DibTarget& Target
   }
   const bool rle = Layout.compression == kBiRLE4 || Layout.compression == kBiRLE8;
   // Uncompressed data may lack the last row's padding; allow for it.
-  const double perByte = rle ? kRleMaxPixelsPerByte : 2 * PixelsPerByteUncompressed(Layout.bitCount);
+  const double perByte =
+      rle ? kRleMaxPixelsPerByte : 2 * PixelsPerByteUncompressed(Layout.bitCount);
   if (!CheckImageAllocation(Progress, FormatName, Layout.width, Layout.height, AvailableBytes,
                             perByte))
     return false;
@@ -365,8 +366,8 @@ bool DecodeDib(TStream& Stream, const DibLayout& Layout, const DibTarget& Target
     Bitmap.SetPaletteUsed(static_cast<int>(std::clamp<size_t>(Layout.palette.size(), 1, 256)));
   }
   std::unique_ptr<TVkBitmap> plane;
-  const bool wantAlpha = Alpha != nullptr && Target.collectAlpha && Target.format == vk24RGB &&
-                         Layout.bitCount == 32;
+  const bool wantAlpha =
+      Alpha != nullptr && Target.collectAlpha && Target.format == vk24RGB && Layout.bitCount == 32;
   const bool scanAlpha = wantAlpha || Target.format == vk32RGB;
   if (scanAlpha) {
     plane = std::make_unique<TVkBitmap>();
@@ -377,8 +378,8 @@ bool DecodeDib(TStream& Stream, const DibLayout& Layout, const DibTarget& Target
   }
   AlphaScan scan;
   const bool ok = rle ? DecodeRle(Stream, Layout, Target, AvailableBytes, Bitmap, Progress)
-                      : DecodeRows(Stream, Layout, Target, Bitmap, plane.get(), scan, Progress,
-                                   FormatName);
+                      : DecodeRows(Stream, Layout, Target, Bitmap,
+                                   wantAlpha ? plane.get() : nullptr, scan, Progress, FormatName);
   if (Target.format == vk32RGB && plane) {  // the fourth bytes tell the alpha state
     for (int y = 0; y < Layout.height; ++y) {
       const uint8_t* row = Bitmap.Scanline(y);

@@ -16,7 +16,7 @@ struct DibLayout {
   int height = 0;  // positive
   bool topDown = false;
   int bitCount = 0;
-  uint32_t compression = 0;  // kBiRGB, kBiRLE8, kBiRLE4 or kBiBitFields
+  uint32_t compression = 0;          // kBiRGB, kBiRLE8, kBiRLE4 or kBiBitFields
   uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha of 16- and 32-bit pixels
   std::vector<TRGB> palette;         // as many entries as the file gives (at most 256)
 };

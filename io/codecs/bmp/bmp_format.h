@@ -9,11 +9,11 @@ namespace tessaly::bmp {
 
 constexpr uint8_t kMagic[2] = {'B', 'M'};
 constexpr int kFileHeaderSize = 14;
-constexpr int kCoreHeaderSize = 12;     // OS/2 version 1 (BITMAPCOREHEADER)
-constexpr int kInfoHeaderSize = 40;     // BITMAPINFOHEADER
-constexpr int kV2HeaderSize = 52;       // 40 bytes and the red, green and blue masks
-constexpr int kV3HeaderSize = 56;       // and the alpha mask
-constexpr int kOS2V2HeaderSize = 64;    // OS/2 version 2: the 40 bytes and 24 bytes of its own
+constexpr int kCoreHeaderSize = 12;   // OS/2 version 1 (BITMAPCOREHEADER)
+constexpr int kInfoHeaderSize = 40;   // BITMAPINFOHEADER
+constexpr int kV2HeaderSize = 52;     // 40 bytes and the red, green and blue masks
+constexpr int kV3HeaderSize = 56;     // and the alpha mask
+constexpr int kOS2V2HeaderSize = 64;  // OS/2 version 2: the 40 bytes and 24 bytes of its own
 constexpr int kV4HeaderSize = 108;
 constexpr int kV5HeaderSize = 124;
 constexpr int kMaxReadHeaderSize = 64;  // bytes of an unknown header size that are read
@@ -75,14 +75,14 @@ struct FileHeader {
 struct InfoHeader {
   uint32_t size = kInfoHeaderSize;  // bytes of this header, as stored
   int32_t width = 0;
-  int32_t height = 0;              // negative: rows stored top-down
+  int32_t height = 0;  // negative: rows stored top-down
   uint16_t planes = 1;
-  uint16_t bitCount = 0;           // bits per pixel
+  uint16_t bitCount = 0;  // bits per pixel
   uint32_t compression = kBiRGB;
-  uint32_t imageSize = 0;          // bytes of pixel data (0 allowed when uncompressed)
+  uint32_t imageSize = 0;  // bytes of pixel data (0 allowed when uncompressed)
   int32_t xPelsPerMeter = 0;
   int32_t yPelsPerMeter = 0;
-  uint32_t colorsUsed = 0;         // palette entries (0: 2^bits)
+  uint32_t colorsUsed = 0;  // palette entries (0: 2^bits)
   uint32_t colorsImportant = 0;
   uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha (headers of 52 bytes and more)
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "io/codecs/bmp/bmpfilt.h"
 #include "io/codecs/bmp/bmp_dib.h"
 #include "io/codecs/bmp/bmp_format.h"
+#include "io/codecs/bmp/bmpfilt.h"
 #include "platform/vkrounding.h"
 #include "platform/vkstreams.h"
 
@@ -45,7 +45,8 @@ int DpiOf(int32_t pelsPerMeter) {
 
 bool IsBlackWhite(const std::vector<TRGB>& p, bool whiteFirst) {
   const TRGB black{0, 0, 0}, white{255, 255, 255};
-  return p.size() == 2 && p[0] == (whiteFirst ? white : black) && p[1] == (whiteFirst ? black : white);
+  return p.size() == 2 && p[0] == (whiteFirst ? white : black) &&
+         p[1] == (whiteFirst ? black : white);
 }
 
 bool Read(TStream& s, TVkBitmap& bitmap, int64_t declared, bool noAlphaMask, TIOMaskPtr& mask,
@@ -74,8 +75,9 @@ bool Read(TStream& s, TVkBitmap& bitmap, int64_t declared, bool noAlphaMask, TIO
                 "header size " + std::to_string(headerSize) + " is larger than the " +
                     std::to_string(size) + "-byte file");
   if (headerSize < kCoreHeaderSize)
-    return Fail(progress, iecInvalid, "header size " + std::to_string(headerSize) +
-                                          " is below the 12 bytes of the smallest header");
+    return Fail(progress, iecInvalid,
+                "header size " + std::to_string(headerSize) +
+                    " is below the 12 bytes of the smallest header");
   const int64_t toRead = std::min<int64_t>(headerSize, kMaxReadHeaderSize);
   s.SetPosition(headerAt);
   if (s.Read(hb, toRead) != toRead)
@@ -93,7 +95,8 @@ bool Read(TStream& s, TVkBitmap& bitmap, int64_t declared, bool noAlphaMask, TIO
     if (!h.HasOwnMasks()) {
       const int n = h.compression == kBiAlphaBitFields ? 16 : 12;
       uint8_t m[16] = {};
-      if (s.Read(m, n) != n) return Fail(progress, iecTruncated, "the file ends inside the bit masks");
+      if (s.Read(m, n) != n)
+        return Fail(progress, iecTruncated, "the file ends inside the bit masks");
       for (int i = 0; i < n / 4; ++i) h.masks[i] = GetLE(m + 4 * i, 4);
       maskAfterHeader = h.compression == kBiBitFields;
     }
@@ -171,9 +174,9 @@ bool Read(TStream& s, TVkBitmap& bitmap, int64_t declared, bool noAlphaMask, TIO
   }
   if (paramsOnly) return true;
   if (width == 0 || height == 0)
-    return Fail(progress, iecInvalid,
-                "the image is " + std::to_string(width) + " x " + std::to_string(height) +
-                    " pixels");
+    return Fail(
+        progress, iecInvalid,
+        "the image is " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
 
   DibLayout layout;
   layout.width = width;
@@ -198,8 +201,7 @@ bool Read(TStream& s, TVkBitmap& bitmap, int64_t declared, bool noAlphaMask, TIO
   target.collectAlpha = !noAlphaMask && !noAlpha;
   TIOMaskPtr alpha;
   DibAlpha state = daNone;
-  const bool ok =
-      DecodeDib(s, layout, target, available, bitmap, &alpha, &state, progress, "BMP");
+  const bool ok = DecodeDib(s, layout, target, available, bitmap, &alpha, &state, progress, "BMP");
   if (target.format == vk32RGB && (state == daAllZero || noAlpha)) {
     for (int y = 0; y < height; ++y) {
       uint8_t* row = bitmap.Scanline(y);
@@ -215,8 +217,7 @@ bool Read(TStream& s, TVkBitmap& bitmap, int64_t declared, bool noAlphaMask, TIO
 void BMPReadStream(TStream& Stream, TVkBitmap& Bitmap, int64_t DeclaredSize, bool NoAlphaMask,
                    TIOMaskPtr& Mask, bool NoFileHeader, bool ParamsOnly, TProgressRec& Progress,
                    TIOParams& Params) {
-  Read(Stream, Bitmap, DeclaredSize, NoAlphaMask, Mask, NoFileHeader, ParamsOnly, Progress,
-       Params);
+  Read(Stream, Bitmap, DeclaredSize, NoAlphaMask, Mask, NoFileHeader, ParamsOnly, Progress, Params);
 }
 
 }  // namespace tessaly

@@ -48,7 +48,9 @@ void EndOfLine(std::vector<uint8_t>& out) {
 void EncodeRle8Row(const uint8_t* Indices, int Count, std::vector<uint8_t>& Out) {
   Scan(
       Indices, Count,
-      [&](uint8_t v, int len) { Out.insert(Out.end(), {uint8_t(len), v}); },
+      [&](uint8_t v, int len) {
+        Out.insert(Out.end(), {uint8_t(len), v});
+      },
       [&](const uint8_t* p, int len) {
         if (len < 3) {
           for (int k = 0; k < len; ++k) Out.insert(Out.end(), {uint8_t(1), p[k]});

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bitmap/neurquant.h"
-#include "io/codecs/bmp/bmpfilt.h"
 #include "io/codecs/bmp/bmp_format.h"
 #include "io/codecs/bmp/bmp_rle.h"
+#include "io/codecs/bmp/bmpfilt.h"
 #include "io/vktwocolor.h"
 #include "platform/vkrounding.h"
 #include "platform/vkstreams.h"
