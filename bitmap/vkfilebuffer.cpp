@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +81,17 @@ std::string TempFileName(const std::string& descriptor) {
   }
 }
 
+// Claims InSize bytes of disk for the file, so that rows written later cannot fail for want of
+// space; where the file system cannot reserve, the free space is checked instead.
+bool ReserveDiskSpace(int fd, int64_t InSize) {
+  if (InSize <= 0) return true;
+  if (::fallocate(fd, 0, 0, static_cast<off_t>(InSize)) == 0) return true;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return false;  // ENOSPC, EFBIG, ...
+  struct statvfs fs;
+  if (::fstatvfs(fd, &fs) != 0) return true;  // nothing to tell: let the writes decide
+  return static_cast<long double>(fs.f_bavail) * fs.f_frsize >= InSize;
+}
+
 }  // namespace
 
 TVkFileBuffer::TVkFileBuffer() = default;
@@ -100,8 +112,15 @@ bool TVkFileBuffer::AllocateFile(const std::string& Descriptor, bool UseDisk, in
         if (fd < 0 && errno != EEXIST) return false;
       }
       if (fd < 0) return false;
+      // Removed from its folder at once: the data lives as long as the descriptor, so the file
+      // cannot outlive the process, however it ends.
+      ::unlink(name.c_str());
       fFileName = name;
       fStream = std::make_unique<TTempFileStream>(fd);
+      if (!ReserveDiskSpace(fd, InSize)) {
+        DeAllocate();
+        return false;
+      }
     } else {
       fStream = std::make_unique<TMemoryStream>();
     }
@@ -172,10 +191,7 @@ void TVkFileBuffer::ReadAt(void* Dest, int64_t Size, int64_t Pos) {
 void TVkFileBuffer::DeAllocate() {
   UnMapAll();
   fStream.reset();
-  if (!fFileName.empty()) {
-    ::unlink(fFileName.c_str());
-    fFileName.clear();
-  }
+  fFileName.clear();  // the file left its folder when it was created
 }
 
 }  // namespace tessaly

@@ -25,9 +25,11 @@ class TVkFileBuffer {
   TVkFileBuffer(const TVkFileBuffer&) = delete;
   TVkFileBuffer& operator=(const TVkFileBuffer&) = delete;
 
-  // Creates the store of InSize bytes, freeing a previous one. The file is
-  // <TempPath or system temp folder><Descriptor>-<8 upper-case hex digits>.tmp; without
-  // UseDisk a memory stream stands in. Errors are absorbed: the answer is False.
+  // Creates the store of InSize bytes, freeing a previous one. The file is created as
+  // <TempPath or system temp folder><Descriptor>-<8 upper-case hex digits>.tmp and removed from
+  // the folder at once (its data lives until the store is freed or the process ends); its disk
+  // space is reserved, so a store that does not fit fails here. Without UseDisk a memory stream
+  // stands in. Errors are absorbed: the answer is False.
   bool AllocateFile(const std::string& Descriptor, bool UseDisk, int64_t InSize);
   // A window of InSize bytes at InPos, filled from the file when DataAccess has vkdRead;
   // nullptr when no memory can be had or no file is allocated.
@@ -42,7 +44,7 @@ class TVkFileBuffer {
   void CopyFrom(const void* Source, int64_t Size, int64_t DestPos);
   // Reads Size bytes at Pos into Dest (missing bytes are left alone).
   void ReadAt(void* Dest, int64_t Size, int64_t Pos);
-  // Releases all windows, closes the stream and deletes the file.
+  // Releases all windows and closes the stream, which frees the file's data.
   void DeAllocate();
 
   bool IsAllocated() const { return fStream != nullptr; }

@@ -442,8 +442,10 @@ void TVarnokeIO::WriteFileSafely(const std::string& FileName,
   std::string error;
   const bool ok = WriteThroughTemporary(FileName, Write, EmptyIsFailure, &fAborting, &error);
   if (!ok) {
+    // The save's own reason (a full disk, say) explains more than the codec's "write failed".
     fAborting = true;
-    if (fLastError.empty()) fLastError = error.empty() ? "the image could not be written" : error;
+    if (!error.empty()) fLastError = error;
+    if (fLastError.empty()) fLastError = "the image could not be written";
   }
 }
 

@@ -49,10 +49,15 @@ enum TFileMode : uint16_t {
   fmShareDenyNone = 0x0040,
 };
 
+// A file opened by name or adopted as a descriptor. Write failures are sticky: once a write, or
+// the flush a seek makes, has failed, every later Write answers 0, and Commit raises.
 class TFileStream : public TStream {
  public:
   // Raises EFOpenError (or EFCreateError for fmCreate) naming the file when it cannot be opened.
   TFileStream(const std::string& fileName, uint16_t mode);
+  // Takes over an open read-write descriptor (closed with the stream); fileName names it in
+  // errors. Raises EFOpenError when the descriptor cannot be used.
+  TFileStream(int fd, const std::string& fileName);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -64,10 +69,22 @@ class TFileStream : public TStream {
   void SetSize(int64_t newSize) override;
 
   const std::string& FileName() const { return fFileName; }
+  // The descriptor under the stream (for the caller's own fsync, link or stat).
+  int Handle() const;
+  // Writes out everything buffered and waits until it is on the disk; raises EWriteError
+  // naming the file and the system's reason when any write since opening failed.
+  void Commit();
+  // Closes the file; raises EWriteError when buffered data could not be written. Commit first
+  // to also make sure it reached the disk.
+  void Close();
+  // errno of the first write that failed, 0 while every write succeeded.
+  int WriteError() const { return fWriteError; }
 
  private:
+  [[noreturn]] void RaiseWriteError(int error);
   std::FILE* fFile = nullptr;
   std::string fFileName;
+  int fWriteError = 0;
 };
 
 class TMemoryStream : public TStream {

@@ -34,28 +34,20 @@ std::unique_ptr<TVkUndoTempStream> TVkUndoTempStream::Create(const std::string& 
     std::snprintf(digits, sizeof digits, "%08X", pick(rng));
     const std::string name = folder + Prefix + "-" + digits + ".tmp";
     // O_EXCL claims the name atomically; an existing file means drawing again.
-    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       break;
     }
-    ::close(fd);
-    try {
-      return std::unique_ptr<TVkUndoTempStream>(new TVkUndoTempStream(name));
-    } catch (...) {
-      ::unlink(name.c_str());
-      throw;
-    }
+    // Out of the folder at once: the data lives with the descriptor, never past the process.
+    ::unlink(name.c_str());
+    return std::unique_ptr<TVkUndoTempStream>(new TVkUndoTempStream(fd, name));
   }
   throw EFCreateError("Cannot create a temporary file in \"" + folder + "\". " +
                       std::strerror(errno));
 }
 
-TVkUndoTempStream::TVkUndoTempStream(const std::string& fileName)
-    : TFileStream(fileName, fmOpenReadWrite) {}
-
-TVkUndoTempStream::~TVkUndoTempStream() {
-  ::unlink(FileName().c_str());
-}
+TVkUndoTempStream::TVkUndoTempStream(int fd, const std::string& fileName)
+    : TFileStream(fd, fileName) {}
 
 }  // namespace tessaly

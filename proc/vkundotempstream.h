@@ -1,4 +1,5 @@
-// A read-write stream over a temporary file of its own, deleted when the stream is freed.
+// A read-write stream over a temporary file of its own that has already left its folder: its
+// data is freed with the stream, or with the process however it ends.
 #pragma once
 
 #include <memory>
@@ -13,10 +14,9 @@ class TVkUndoTempStream : public TFileStream {
   // Creates "<temp folder><Prefix>-XXXXXXXX.tmp" (eight upper-case hexadecimal digits, drawn
   // again while such a file exists); raises EFCreateError when the file cannot be made.
   static std::unique_ptr<TVkUndoTempStream> Create(const std::string& Prefix);
-  ~TVkUndoTempStream() override;
 
  private:
-  explicit TVkUndoTempStream(const std::string& fileName);
+  TVkUndoTempStream(int fd, const std::string& fileName);
 };
 
 }  // namespace tessaly

@@ -33,21 +33,19 @@ void ExpectPainted(TVkBitmap& b, int h, int64_t n, int dy = 0, int64_t dx = 0) {
 
 }  // namespace
 
-TEST(FileStorage, TemporaryFileIsNamedAndRemoved) {
-  std::string name;
-  {
-    TForceFileStorage force;
-    TVkBitmap b(3, 3, vk24RGB, 0);
-    ASSERT_EQ(b.Location(), vkFile);
-    name = b.TempFileName();
-    const std::filesystem::path p(name);
-    EXPECT_TRUE(std::regex_match(p.filename().string(), std::regex("IMG-[0-9A-F]{8}\\.tmp")))
-        << name;
-    EXPECT_EQ(p.parent_path(), std::filesystem::path(SystemTempFolder()).parent_path());
-    EXPECT_TRUE(std::filesystem::exists(p));
-    EXPECT_EQ(std::filesystem::file_size(p), 12u * 3);  // rows padded to 12 bytes
-  }
-  EXPECT_FALSE(std::filesystem::exists(name));
+TEST(FileStorage, TemporaryFileIsNamedAndLeavesItsFolderAtOnce) {
+  // The spill file is created under its name, then removed from the folder while the bitmap
+  // still uses it: a run killed by a signal leaves no file behind.
+  TForceFileStorage force;
+  TVkBitmap b(3, 3, vk24RGB, 0);
+  ASSERT_EQ(b.Location(), vkFile);
+  const std::filesystem::path p(b.TempFileName());
+  EXPECT_TRUE(std::regex_match(p.filename().string(), std::regex("IMG-[0-9A-F]{8}\\.tmp"))) << p;
+  EXPECT_EQ(p.parent_path(), std::filesystem::path(SystemTempFolder()).parent_path());
+  EXPECT_FALSE(std::filesystem::exists(p));
+  b.GetScanline(2)[8] = 77;
+  b.GetScanline(0)[0] = 1;
+  EXPECT_EQ(b.GetScanline(2)[8], 77);
 }
 
 TEST(FileStorage, TempPathSettingChoosesTheFolder) {

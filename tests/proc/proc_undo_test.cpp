@@ -271,7 +271,7 @@ TEST_F(UndoRedo, NewSaveClearsRedoUnlessCaptionedOrAskedNotTo) {
   EXPECT_EQ(proc.RedoCount(), 0);
 }
 
-TEST(UndoFiles, SnapshotsLiveInTemporaryFilesRemovedWithTheComponent) {
+TEST(UndoFiles, SnapshotsLiveInTemporaryFilesThatLeaveTheFolderAtOnce) {
   const fs::path dir = fs::temp_directory_path() / ("tessaly-undo-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string keep = VkGlobalSettings().TempPath();
@@ -284,11 +284,7 @@ TEST(UndoFiles, SnapshotsLiveInTemporaryFilesRemovedWithTheComponent) {
     for (int i = 0; i < 3; ++i) proc.SaveUndo();
     const std::string name = proc.UndoList().UndoObjects(0)->Bitmap()->TempFileName();
     EXPECT_EQ(name.rfind(dir.string(), 0), 0u) << name;
-    EXPECT_TRUE(fs::exists(name));
-    EXPECT_GE(files(), 3);
-    const std::string newest = proc.UndoList().UndoObjects(2)->Bitmap()->TempFileName();
-    proc.ClearUndo();
-    EXPECT_FALSE(fs::exists(newest));
+    EXPECT_EQ(files(), 0) << "spill files must not be visible, so none outlives the process";
     proc.Undo(false);
     EXPECT_EQ(proc.VkBitmap()->Alpha(3, 3), 128);
     EXPECT_EQ(proc.VkBitmap()->Location(), vkMemory);  // the restored bitmap stays in memory
