@@ -4,7 +4,6 @@
 
 #include "bitmap/vkglobals.h"
 #include "bitmap/vkxBitmaps.h"
-#include "io/codecs/dcx/dcxfilter.h"
 #include "io/vkcodecdispatch.h"
 #include "io/vksafefile.h"
 #include "layers/varnokeview.h"
@@ -37,6 +36,11 @@ bool IsMediaName(const std::string& name) {
 std::string FormatName(TIOFileType ft) {
   const TVkFileFormatInfo* row = FindFormatById(ft);
   return row != nullptr ? row->FullName : "format " + std::to_string(ft);
+}
+
+// A reader or writer that throws instead of failing: out of memory means the image was too large.
+TIOErrorCause CauseOf(const std::exception& e) {
+  return dynamic_cast<const std::bad_alloc*>(&e) != nullptr ? iecTooLarge : iecInvalid;
 }
 
 // Resamples so that the smaller resolution is raised to the larger one.
@@ -117,6 +121,7 @@ void TVarnokeIO::FillProgress(TProgressRec& progress) {
   progress.tot = 0;
   progress.Aborting = &fAborting;
   progress.ErrorText = &fLastError;
+  progress.ErrorCause = &fLastErrorCause;
 }
 
 void TVarnokeIO::StartWork(TVkTask task) {
@@ -124,6 +129,7 @@ void TVarnokeIO::StartWork(TVkTask task) {
 }
 
 void TVarnokeIO::FinishWork() {
+  if (fAborting && fLastErrorCause == iecNone) fLastErrorCause = iecAborted;
   if (fView != nullptr && fView->OnFinishWork) fView->OnFinishWork(fView);
   if (OnProgress) OnProgress(this, 100);
   if (OnFinishWork) OnFinishWork(this);
@@ -142,18 +148,29 @@ void TVarnokeIO::RefreshAfterLoad(TVkBitmap& bitmap) {
   }
 }
 
-bool TVarnokeIO::FailLoad(const std::string& reason) {
+bool TVarnokeIO::FailLoad(TIOErrorCause cause, const std::string& reason) {
   fAborting = true;
-  if (fLastError.empty()) fLastError = reason;
+  SetError(cause, reason);
   FinishWork();
   return false;
+}
+
+void TVarnokeIO::SetError(TIOErrorCause cause, const std::string& reason) {
+  if (!fLastError.empty()) return;
+  fLastError = reason;
+  fLastErrorCause = cause;
+}
+
+void TVarnokeIO::ClearError() {
+  fLastError.clear();
+  fLastErrorCause = iecNone;
 }
 
 // ---- Loading ------------------------------------------------------------------------------------
 
 bool TVarnokeIO::LoadFromFile(const std::string& FileName, bool bCheckUnknown) {
   fAborting = true;
-  fLastError.clear();
+  ClearError();
   std::string name = FileName;
   const int frame = CutFrameSuffix(name);
   if (frame >= 0) Params().SetImageIndex(frame);
@@ -175,15 +192,17 @@ bool TVarnokeIO::LoadFromFile(const std::string& FileName, bool bCheckUnknown) {
   if (!result && bCheckUnknown) {
     b = DetectFileFormat(name, 0);
     if (b != a && b != ftUnknown) {
-      fLastError.clear();
+      ClearError();
       result = LoadFromFile(name, b);
     }
   }
   if (a == ftUnknown && (!bCheckUnknown || b == ftUnknown)) {
     fAborting = true;
     std::error_code ec;
-    if (fLastError.empty())
-      fLastError = std::filesystem::exists(name, ec) ? "unknown file format" : "file not found";
+    if (std::filesystem::exists(name, ec))
+      SetError(iecInvalid, "unknown file format");
+    else
+      SetError(iecIOError, "file not found");
     FinishWork();
     return false;
   }
@@ -195,17 +214,17 @@ bool TVarnokeIO::LoadFromFile(const std::string& FileName, TIOFileType FileType)
   std::string name = FileName;
   const int frame = CutFrameSuffix(name);
   if (frame >= 0) Params().SetImageIndex(frame);
-  fLastError.clear();
-  if (name.empty()) return FailLoad("no file name");
+  ClearError();
+  if (name.empty()) return FailLoad(iecInvalid, "no file name");
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(name, ec)) return FailLoad("file not found");
+  if (!std::filesystem::is_regular_file(name, ec)) return FailLoad(iecIOError, "file not found");
   if (FileType == ftUnknown) FileType = DetectFileFormat(name, 0);
-  if (FileType == ftUnknown) return FailLoad("unknown file format");
+  if (FileType == ftUnknown) return FailLoad(iecInvalid, "unknown file format");
   if (FileType != ftLYR) Target(false);
   const TVkFileFormatInfo* row = FindFormatById(FileType);
   if (FileType == ftAVI || (row == nullptr && IsMediaName(name)))
-    return FailLoad("video files are not supported");
-  if (row == nullptr) return FailLoad("unknown file format");
+    return FailLoad(iecUnsupported, "video files are not supported");
+  if (row == nullptr) return FailLoad(iecInvalid, "unknown file format");
   if (row->InternalFormat) return LoadOwnFromFile(name, FileType);
   return LoadThroughRegistry(name, *row);
 }
@@ -221,16 +240,16 @@ bool TVarnokeIO::LoadFromFileAuto(const std::string& FileName) {
   const int frame = CutFrameSuffix(name);
   if (frame >= 0) Params().SetImageIndex(frame);
   const TIOFileType ft = DetectFileFormat(name, 2);
-  fLastError.clear();
-  if (ft == ftUnknown) return FailLoad("unknown file format");
+  ClearError();
+  if (ft == ftUnknown) return FailLoad(iecInvalid, "unknown file format");
   return LoadFromFile(name, ft);
 }
 
 bool TVarnokeIO::LoadFromStream(TStream& Stream, TIOFileType FileType) {
-  fLastError.clear();
+  ClearError();
   if (FileType == ftUnknown) FileType = DetectStreamFormat(Stream);
   const TVkFileFormatInfo* row = FindFormatById(FileType);
-  if (row == nullptr) return FailLoad("unknown file format");
+  if (row == nullptr) return FailLoad(iecInvalid, "unknown file format");
   if (FileType != ftLYR) Target(false);
   if (row->InternalFormat) return LoadOwnFromStream(Stream, "", FileType);
   // A plug-in row reads from the stream the same way it reads from a file.
@@ -247,11 +266,11 @@ bool TVarnokeIO::LoadFromStream(TStream& Stream, TIOFileType FileType) {
     if (row->ReadFunction)
       row->ReadFunction(Stream, bitmap, params, false, progress);
     else
-      progress.Fail(row->FullName + " reading is not supported");
+      progress.Fail(iecUnsupported, row->FullName + " reading is not supported");
     params.FixDpi();
     if (fAutoAdjustDPI && !fAborting) AdjustDpi(bitmap, params);
   } catch (const std::exception& e) {
-    progress.Fail(e.what());
+    progress.Fail(CauseOf(e), e.what());
   }
   params.FixDpi();
   RefreshAfterLoad(bitmap);
@@ -264,8 +283,8 @@ bool TVarnokeIO::LoadOwnFromFile(const std::string& FileName, TIOFileType FileTy
   try {
     file = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
   } catch (const std::exception& e) {
-    fLastError.clear();
-    return FailLoad(e.what());
+    ClearError();
+    return FailLoad(iecIOError, e.what());
   }
   return LoadOwnFromStream(*file, FileName, FileType, Count);
 }
@@ -277,7 +296,7 @@ bool TVarnokeIO::LoadOwnFromStream(TStream& Stream, const std::string& FileName,
   TIOParams& params = Params();
   TProgressRec progress;
   fAborting = false;
-  fLastError.clear();
+  ClearError();
   FillProgress(progress);
   StartWork(vktLoading);
   params.ResetInfo();
@@ -291,7 +310,7 @@ bool TVarnokeIO::LoadOwnFromStream(TStream& Stream, const std::string& FileName,
     params.FixDpi();
     if (fAutoAdjustDPI && !fAborting) AdjustDpi(bitmap, params);
   } catch (const std::exception& e) {
-    progress.Fail(e.what());
+    progress.Fail(CauseOf(e), e.what());
   }
   params.FixDpi();
   params.Filename = FileName;
@@ -309,9 +328,10 @@ bool TVarnokeIO::LoadThroughRegistry(const std::string& FileName, const TVkFileF
   try {
     file = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
   } catch (const std::exception& e) {
-    return FailLoad(e.what());
+    return FailLoad(iecIOError, e.what());
   }
-  if (!Row.ReadFunction) return FailLoad(Row.FullName + " reading is not supported");
+  if (!Row.ReadFunction)
+    return FailLoad(iecUnsupported, Row.FullName + " reading is not supported");
   const bool ok = LoadFromStream(*file, Row.FileType);
   Params().Filename = FileName;
   return ok;
@@ -321,7 +341,7 @@ bool TVarnokeIO::LoadThroughRegistry(const std::string& FileName, const TVkFileF
 
 void TVarnokeIO::SaveToFile(const std::string& FileName, TIOFileType FileType) {
   if (FileName.empty()) return;
-  fLastError.clear();
+  ClearError();
   FileType = ChooseSaveFormat(FileName, FileType, Params().FileType);
   if (FileType != ftPDF && FileType != ftLYR && FileType != ftSVG) Target(true);
   if (HasOwnSaver(FileType)) {
@@ -332,7 +352,7 @@ void TVarnokeIO::SaveToFile(const std::string& FileName, TIOFileType FileType) {
 }
 
 void TVarnokeIO::SaveToStream(TStream& Stream, TIOFileType FileType) {
-  fLastError.clear();
+  ClearError();
   if (HasOwnSaver(FileType)) {
     SaveOwnToStream(Stream, FileType);
     return;
@@ -340,7 +360,7 @@ void TVarnokeIO::SaveToStream(TStream& Stream, TIOFileType FileType) {
   fAborting = true;
   const TVkFileFormatInfo* row = FindFormatById(FileType);
   if (row == nullptr || !row->WriteFunction) {
-    fLastError = "no writer for " + FormatName(FileType);
+    SetError(iecUnsupported, "no writer for " + FormatName(FileType));
     return;
   }
   TVkBitmap& bitmap = Target(true);
@@ -352,7 +372,7 @@ void TVarnokeIO::SaveToStream(TStream& Stream, TIOFileType FileType) {
   try {
     row->WriteFunction(Stream, bitmap, Params(), progress);
   } catch (const std::exception& e) {
-    progress.Fail(e.what());
+    progress.Fail(CauseOf(e), e.what());
   }
   FinishWork();
 }
@@ -366,14 +386,14 @@ void TVarnokeIO::SaveOwnToStream(TStream& Stream, TIOFileType FileType) {
   TIOParams& params = Params();
   TProgressRec progress;
   fAborting = true;
-  fLastError.clear();
+  ClearError();
   FillProgress(progress);
   StartWork(vktSaving);
   fAborting = false;
   try {
     RunWriter(FileType, Stream, bitmap, params, progress, fStreamHeaders, false);
   } catch (const std::exception& e) {
-    progress.Fail(e.what());
+    progress.Fail(CauseOf(e), e.what());
   }
   params.FileType = FileType;
   FinishWork();
@@ -389,7 +409,7 @@ void TVarnokeIO::SaveOwnToFile(const std::string& FileName, TIOFileType FileType
   TIOParams& params = Params();
   TProgressRec progress;
   fAborting = true;
-  fLastError.clear();
+  ClearError();
   FillProgress(progress);
   StartWork(vktSaving);
   WriteFileSafely(
@@ -413,13 +433,13 @@ void TVarnokeIO::SaveThroughRegistry(const std::string& FileName, TIOFileType Fi
   const TVkFileFormatInfo* row =
       FileType < 1 ? FindFormatByExtension(ExtractFileExt(FileName)) : FindFormatById(FileType);
   if (row == nullptr || !row->WriteFunction) {
-    fLastError =
-        (row != nullptr ? row->FullName : FormatName(FileType)) + " writing is not supported";
+    SetError(iecUnsupported,
+             (row != nullptr ? row->FullName : FormatName(FileType)) + " writing is not supported");
     return;
   }
   if (row->InternalFormat) {
     // A built-in format of this registry whose writer is not part of this build.
-    fLastError = row->FullName + " writing is not supported by this build";
+    SetError(iecUnsupported, row->FullName + " writing is not supported by this build");
     return;
   }
   TVkBitmap& bitmap = Target(true);
@@ -444,8 +464,8 @@ void TVarnokeIO::WriteFileSafely(const std::string& FileName,
   if (!ok) {
     // The save's own reason (a full disk, say) explains more than the codec's "write failed".
     fAborting = true;
-    if (!error.empty()) fLastError = error;
-    if (fLastError.empty()) fLastError = "the image could not be written";
+    if (!error.empty()) ClearError();
+    SetError(iecIOError, error.empty() ? "the image could not be written" : error);
   }
 }
 
@@ -509,11 +529,11 @@ TESSALY_SAVE_AS(DCX, ftDCX)
 
 bool TVarnokeIO::LoadFromFileVKN(const std::string& f, bool Append) {
   std::unique_ptr<TFileStream> file;
-  fLastError.clear();
+  ClearError();
   try {
     file = std::make_unique<TFileStream>(f, fmOpenRead | fmShareDenyWrite);
   } catch (const std::exception& e) {
-    return FailLoad(e.what());
+    return FailLoad(iecIOError, e.what());
   }
   return LoadLayers(*file, f, Append);
 }
@@ -521,12 +541,12 @@ bool TVarnokeIO::LoadFromStreamVKN(TStream& s, bool Append) {
   return LoadLayers(s, "", Append);
 }
 void TVarnokeIO::SaveToFileVKN(const std::string& f, bool SelectedOnly) {
-  fLastError.clear();
+  ClearError();
   WriteFileSafely(
       f, [&](TStream& s) { SaveLayers(s, f, SelectedOnly); }, false);
 }
 void TVarnokeIO::SaveToStreamVKN(TStream& s, bool SelectedOnly) {
-  fLastError.clear();
+  ClearError();
   SaveLayers(s, "", SelectedOnly);
 }
 
@@ -535,24 +555,34 @@ void TVarnokeIO::InsertToFileDCX(const std::string& FileName) {
   TIOParams& params = Params();
   TProgressRec progress;
   fAborting = true;
-  fLastError.clear();
+  ClearError();
   FillProgress(progress);
   StartWork(vktSaving);
   // The existing file is read whole and replaced only by a complete new one.
-  TMemoryStream dcx;
+  TMemoryStream dcx, result;
+  const TVkCodecRow* row = FindCodecRow(ftDCX);
   try {
     dcx.LoadFromFile(FileName);
-    fAborting = false;
-    DCXInsertStream(dcx, bitmap, params, progress);
   } catch (const std::exception& e) {
-    progress.Fail(e.what());
+    SetError(iecIOError, e.what());
+    FinishWork();
+    return;
+  }
+  try {
+    fAborting = false;
+    if (row != nullptr && row->InsertFrame != nullptr)
+      row->InsertFrame(dcx, result, bitmap, params, params.ImageIndex(), progress);
+    else
+      FailMissingEntry(ftDCX, progress, true);
+  } catch (const std::exception& e) {
+    progress.Fail(CauseOf(e), e.what());
   }
   if (!fAborting) {
     WriteFileSafely(
         FileName,
         [&](TStream& s) {
-          dcx.SetPosition(0);
-          s.CopyFrom(dcx, dcx.Size());
+          result.SetPosition(0);
+          s.CopyFrom(result, result.Size());
         },
         false);
   }

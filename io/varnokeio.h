@@ -49,8 +49,10 @@ class TVarnokeIO {
 
   bool Aborting() const { return fAborting; }
   void SetAborting(bool Value) { fAborting = Value; }
-  // Why the last load or save failed ("" after a success or when no reason was given).
+  // Why the last load or save failed ("" after a success or when no reason was given), and the
+  // kind of failure (iecNone after a success; iecAborted when stopped without a reason).
   const std::string& LastError() const { return fLastError; }
+  TIOErrorCause LastErrorCause() const { return fLastErrorCause; }
   bool AutoAdjustDPI() const { return fAutoAdjustDPI; }
   void SetAutoAdjustDPI(bool Value) { fAutoAdjustDPI = Value; }
   bool StreamHeaders() const { return fStreamHeaders; }
@@ -165,7 +167,10 @@ class TVarnokeIO {
   // writer succeeded; otherwise the temporary is removed and an existing file stays as it was.
   void WriteFileSafely(const std::string& FileName, const std::function<void(TStream&)>& Write,
                        bool EmptyIsFailure);
-  bool FailLoad(const std::string& reason);
+  bool FailLoad(TIOErrorCause cause, const std::string& reason);
+  // Keeps the first reason (and its cause) of the operation.
+  void SetError(TIOErrorCause cause, const std::string& reason);
+  void ClearError();
 
   void DetachView();
 
@@ -182,6 +187,7 @@ class TVarnokeIO {
   bool fStreamHeaders = false;
   TVkTask fProgressTask = vktUnknown;
   std::string fLastError;
+  TIOErrorCause fLastErrorCause = iecNone;
 };
 
 }  // namespace tessaly

@@ -12,8 +12,36 @@
 namespace tessaly {
 
 namespace {
+
 // Largest picture a layers file is flattened into (about 1 GB with its alpha channel).
 constexpr int64_t kMaxFlattenedPixels = int64_t{1} << 28;
+
+// The layers file row's reader and writer for callers without a view: every layer merged into
+// the bitmap, and the bitmap stored as the background of a file of one layer.
+int ReadLayersFile(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, TIOMaskPtr&,
+                   int64_t, bool) {
+  TVarnokeIO io(&bitmap);
+  io.Params() = p;
+  if (!io.LoadFromStreamVKN(s))
+    progress.Fail(io.LastErrorCause(),
+                  io.LastError().empty() ? "not a layers file" : io.LastError());
+  p = io.Params();
+  return 1;
+}
+
+void WriteLayersFile(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, bool) {
+  TVarnokeIO io(&bitmap);
+  io.Params() = p;
+  io.SaveToStreamVKN(s);
+  if (io.Aborting())
+    progress.Fail(io.LastErrorCause(),
+                  io.LastError().empty() ? "the layers file could not be written" : io.LastError());
+}
+
+// The layers file code sits above the codecs, so the I/O component hands it to the row.
+[[maybe_unused]] const bool kLayersRowAttached =
+    (AttachCodecEntries(ftLYR, ReadLayersFile, WriteLayersFile), true);
+
 }  // namespace
 
 void TVarnokeIO::SetAttachedVarnokeView(TVarnokeView* Value) {
@@ -51,7 +79,7 @@ void TVarnokeIO::DetachView() {
 
 bool TVarnokeIO::LoadLayers(TStream& Stream, const std::string& FileName, bool Append) {
   fAborting = false;
-  fLastError.clear();
+  ClearError();
   StartWork(vktLoading);
   const int64_t start = Stream.Position();
   try {
@@ -61,7 +89,7 @@ bool TVarnokeIO::LoadLayers(TStream& Stream, const std::string& FileName, bool A
     } else if (!params.VKN_GetThumbnail && fView != nullptr) {
       if (!fView->LayersLoadFromStream(Stream, Append, OnProgress)) {
         fAborting = true;
-        fLastError = "not a layers file";
+        SetError(iecInvalid, "not a layers file");
       }
     } else {
       Stream.SetPosition(start);
@@ -69,7 +97,7 @@ bool TVarnokeIO::LoadLayers(TStream& Stream, const std::string& FileName, bool A
     }
   } catch (const std::exception& e) {
     fAborting = true;
-    fLastError = e.what();
+    SetError(iecInvalid, e.what());
   }
   if (!fAborting) {
     if (fView != nullptr) fViewBitmap = fView->VkBitmap();
@@ -143,7 +171,7 @@ void TVarnokeIO::SaveLayers(TStream& Stream, const std::string& FileName, bool S
     }
   } catch (const std::exception& e) {
     fAborting = true;
-    fLastError = e.what();
+    SetError(iecInvalid, e.what());
   }
   if (!fAborting) {
     Params().Filename = FileName;

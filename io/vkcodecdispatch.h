@@ -1,5 +1,6 @@
 // The per-format reader and writer steps the I/O component runs inside its common load and save
-// steps: which codec entry is called with which arguments, and what each format adds around it.
+// steps, taken from the format's codec row: the stream header, the save-time conversion, the
+// reader or writer, and the failure of a format whose codec is missing.
 #pragma once
 
 #include "io/vkcodec.h"
@@ -10,7 +11,8 @@ namespace tessaly {
 // the savers of TGA, PCX, ICO, JPEG, WBMP and Netpbm and the registry's writers work on.
 void ConvertUnless1Or24(TVkBitmap& Bitmap, bool Keep48 = false);
 
-// The built-in formats saved by a writer of their own (CUR has none and goes to the registry).
+// The built-in formats saved by a writer of their own (CUR has none and goes to the registry,
+// like the formats without a codec in this system).
 bool HasOwnSaver(TIOFileType FileType);
 
 // Runs the reader of a built-in format at the stream position; a 12-byte stream header before
@@ -24,5 +26,10 @@ int RunReader(TIOFileType FileType, TStream& Stream, TVkBitmap& Bitmap, TIOParam
 // ToFile: the target is a file (the Netpbm file saver keeps 48-bit images).
 void RunWriter(TIOFileType FileType, TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params,
                TProgressRec& Progress, bool StreamHeader, bool ToFile);
+
+// Fails Progress the way a format without the entry fails: "... is not available yet" while its
+// codec is to come, "... is not supported by this build" when this system has none, and
+// "... is not supported" when the format is never read (or written).
+void FailMissingEntry(TIOFileType FileType, const TProgressRec& Progress, bool Writing);
 
 }  // namespace tessaly

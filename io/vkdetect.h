@@ -11,7 +11,8 @@ namespace tessaly {
 class TStream;
 
 // The content tests in their fixed order on the bytes from the current position; 0 when nothing
-// matches. The position is restored.
+// matches. The position is restored. The tests are the codec rows' Detect steps, run by their
+// Order, with the plug-in rows' TryFunction after every built-in test but the late ones.
 TIOFileType DetectStreamFormat(TStream& Stream);
 
 // Content combined with the extension. Mode 0: content only (a plug-in row of the extension
@@ -41,9 +42,7 @@ bool TryPXMHeader(TStream& Stream);
 bool TryDCXHeader(TStream& Stream);
 // Entries of a DCX page table before the first 0 (at most 1024); -1 without the magic.
 int DCXTablePageCount(TStream& Stream);
-// The position of 0xFF 0xD8 0xFF starting within the next 150 bytes, or -1.
+// The position of the JPEG start marker beginning within the next 150 bytes, or -1.
 int64_t FindJPEGStartMarker(TStream& Stream);
-// The camera-raw pre-check on the first 16 bytes.
-bool IsCameraRawHeader(TStream& Stream);
 
 }  // namespace tessaly

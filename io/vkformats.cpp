@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "io/ioparams.h"
 #include "io/vkprogress.h"
@@ -19,122 +20,56 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// Built-in rows never run these: the component dispatches them itself.
+// Built-in rows never run these: the component runs the codec row's entries.
 void BuiltInReadPlaceholder(TStream&, TVkBitmap&, TIOParams&, bool, TProgressRec& progress) {
-  progress.Fail("built-in format read through the registry");
+  progress.Fail(iecUnsupported, "built-in format read through the registry");
 }
 void BuiltInWritePlaceholder(TStream&, TVkBitmap&, TIOParams&, TProgressRec& progress) {
-  progress.Fail("built-in format written through the registry");
+  progress.Fail(iecUnsupported, "built-in format written through the registry");
 }
 bool BuiltInTry(TStream&) {
   return false;
 }
 
-struct BuiltInRow {
-  TIOFileType id;
-  const char* name;
-  const char* extensions;
-  bool read, write;
-};
-
-// Registration order; without the system codec service a single WebP row closes the list.
-constexpr BuiltInRow kBuiltInRows[] = {
-    {ftTIFF, "TIFF Image", "TIFF;TIF;FAX;G3F;G3N", true, true},
-    {ftGIF, "GIF Image", "GIF", true, true},
-    {ftJPEG, "JPEG Image", "JPEG;JPG;JPE;JIF;JFIF", true, true},
-    {ftPCX, "PaintBrush", "PCX", true, true},
-    {ftBMP, "Windows Bitmap", "BMP;DIB;RLE", true, true},
-    {ftBMPRAW, "Raw Bitmap", "", true, true},
-    {ftICO, "Windows Icon", "ICO", true, true},
-    {ftCUR, "Windows Cursor", "CUR", true, false},
-    {ftPNG, "Portable Network Graphics", "PNG", true, true},
-    {ftDICOM, "DICOM Medical Image", "DICOM;DCM;DIC;V2", true, true},
-    {ftWMF, "Windows Metafile", "WMF", true, false},
-    {ftEMF, "Enhanced Metafile", "EMF", true, false},
-    {ftTGA, "Targa Image", "TARGA;TGA;VDA;ICB;VST", true, true},
-    {ftPXM, "Portable Pixmap", "PXM;PBM;PGM;PPM", true, true},
-    {ftWBMP, "Wireless Bitmap", "WBMP", true, true},
-    {ftJP2, "JPEG2000", "JP2", true, true},
-    {ftJ2K, "JPEG2000 Code Stream", "J2K;JPC;J2C", true, true},
-    {ftPS, "PostScript", "PS;EPS", false, true},
-    {ftPDF, "Adobe PDF", "PDF;PDFA;EPDF", true, true},
-    {ftDCX, "Multipage PCX", "DCX", true, true},
-    {ftRAW, "Camera Raw Image",
-     "CRW;CR2;CR3;DNG;NEF;RAW;RAF;X3F;ORF;SRF;MRW;DCR;BAY;PEF;SR2;ARW;KDC;MEF;3FR;K25;ERF;CAM;"
-     "CS1;DC2;DCS;FFF;MDC;MOS;NRW;PTX;PXN;RDC;RW2;RWL;IIQ;SRW",
-     true, false},
-    {ftPSD, "Photoshop PSD", "PSD;PSB", true, true},
-    {ftVKV, "Vector Objects File", "VKV", true, true},
-    {ftALL, "Vector Advanced File", "ALL", true, true},
-    {ftLYR, "Varnoke Layers", "VKN;VARNOKE;LYR", true, true},
-    {ftSVG, "Scalable Vector Graphics", "SVG", true, true},
-    {ftWEBP, "WebP", "WEBP", true, true},
-};
+// The codec rows in the order of one of their places (rows without that place left out).
+std::vector<const TVkCodecRow*> RowsBy(int TVkCodecRow::*order) {
+  std::vector<const TVkCodecRow*> rows;
+  for (const TVkCodecRow* r : BuiltInCodecRows())
+    if (r->*order > 0) rows.push_back(r);
+  std::stable_sort(rows.begin(), rows.end(), [order](const TVkCodecRow* a, const TVkCodecRow* b) {
+    return a->*order < b->*order;
+  });
+  return rows;
+}
 
 std::deque<TVkFileFormatInfo> BuildRegistry() {
   std::deque<TVkFileFormatInfo> rows;
-  for (const BuiltInRow& r : kBuiltInRows) {
+  for (const TVkCodecRow* r : RowsBy(&TVkCodecRow::RegistryOrder)) {
     TVkFileFormatInfo info;
-    info.FileType = r.id;
-    info.FullName = r.name;
-    info.Extensions = r.extensions;
+    info.FileType = r->FileType;
+    info.FullName = r->FullName;
+    info.Extensions = r->Extensions;
     info.InternalFormat = true;
-    if (r.read) info.ReadFunction = BuiltInReadPlaceholder;
-    if (r.write) info.WriteFunction = BuiltInWritePlaceholder;
+    if (r->RegistryRead) info.ReadFunction = BuiltInReadPlaceholder;
+    if (r->RegistryWrite) info.WriteFunction = BuiltInWritePlaceholder;
     info.TryFunction = BuiltInTry;
+    info.Codec = *r;
     rows.push_back(std::move(info));
   }
   return rows;
 }
 
-struct ExtensionList {
-  const char* patterns;
-  TIOFileType id;
-};
-
-// SaveToFile's writer choice, tested in this order.
-constexpr ExtensionList kSaveExtensions[] = {
-    {"*.JPEG;*.JPG;*.JPE;*.JIF;*.JFIF", ftJPEG},
-    {"*.JP2", ftJP2},
-    {"*.J2K;*.JPC;*.J2C", ftJ2K},
-    {"*.PCX", ftPCX},
-    {"*.DCX", ftDCX},
-    {"*.GIF", ftGIF},
-    {"*.TIFF;*.TIF;*.FAX;*.G3F;*.G3N", ftTIFF},
-    {"*.PNG", ftPNG},
-    {"*.BMP;*.DIB;*.RLE", ftBMP},
-    {"*.TARGA;*.TGA;*.VDA;*.ICB;*.VST", ftTGA},
-    {"*.PXM;*.PBM;*.PGM;*.PPM", ftPXM},
-    {"*.ICO", ftICO},
-    {"*.WBMP", ftWBMP},
-    {"*.PS;*.EPS", ftPS},
-    {"*.PDF;*.PDFA;*.EPDF", ftPDF},
-    {"*.PSD;*.PSB", ftPSD},
-    {"*.HDP;*.WDP;*.JXR", ftHDP},
-    {"*.DDS", ftDDS},
-    {"*.HEIC;*.HEIF;*.HEICS;*.AVCS;*.HEIFS;*.AVIF;*.AVIFS", ftHEIF},
-    {"*.7Z;*.TAR;*.ZIP;*.ZIPX;*.BZIP2;*.BZ2;*.GZIP;*.CAB;*.RAR;*.EPUB;*.ISO;*.CHM;*.LZH",
-     ftARCHIVE},
-    {"*.WEBP", ftWEBP},
-    {"*.DICOM;*.DCM;*.DIC;*.V2", ftDICOM},
-    {"*.ALL", ftALL},
-    {"*.VKN;*.VARNOKE;*.LYR", ftLYR},
-    {"*.CUR", ftCUR},
-    {"*.EMF", ftEMF},
-    {"*.WMF", ftWMF},
-    {"*.VKV", ftVKV},
-    {"*.SVG", ftSVG},
-};
-
-// The camera-raw extensions of the registry row as a pattern list.
-std::string RawPatterns() {
-  std::string list = "*.";
-  for (const BuiltInRow& r : kBuiltInRows) {
-    if (r.id != ftRAW) continue;
-    for (const char* p = r.extensions; *p; ++p)
-      list += (*p == ';') ? std::string(";*.") : std::string(1, *p);
+// Whether Ext (without a dot) is one of the ";"-separated entries, ignoring case.
+bool ListHasExtension(const std::string& list, const std::string& ext) {
+  const std::string wanted = Upper(ext);
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start && Upper(list.substr(start, end - start)) == wanted) return true;
+    start = end + 1;
   }
-  return list;
+  return false;
 }
 
 }  // namespace
@@ -165,10 +100,27 @@ void UnregisterFileFormat(TIOFileType FileType) {
              rows.end());
 }
 
+void AttachCodecEntries(TIOFileType FileType, TVkCodecReadFn Read, TVkCodecWriteFn Write) {
+  for (auto& row : FileFormatRegistry()) {
+    if (row.FileType != FileType || !row.InternalFormat) continue;
+    row.Codec.Read = Read;
+    row.Codec.Write = Write;
+  }
+}
+
 const TVkFileFormatInfo* FindFormatById(TIOFileType FileType) {
   if (FileType == ftUnknown) return nullptr;
   for (const auto& row : FileFormatRegistry())
     if (row.FileType == FileType) return &row;
+  return nullptr;
+}
+
+const TVkCodecRow* FindCodecRow(TIOFileType FileType) {
+  if (FileType == ftUnknown) return nullptr;
+  if (const TVkFileFormatInfo* row = FindFormatById(FileType))
+    return row->InternalFormat ? &row->Codec : nullptr;
+  for (const TVkCodecRow* r : BuiltInCodecRows())
+    if (r->FileType == FileType) return r;
   return nullptr;
 }
 
@@ -178,16 +130,8 @@ const TVkFileFormatInfo* FindFormatByExtension(const std::string& Ext) {
   if (ext.empty()) return nullptr;
   if (ExtensionMatches("." + ext, IODefaults().SystemCodecFileTypes))
     return FindFormatById(ftOTHER);
-  const std::string wanted = Upper(ext);
-  for (const auto& row : FileFormatRegistry()) {
-    size_t start = 0;
-    while (start <= row.Extensions.size()) {
-      size_t end = row.Extensions.find(';', start);
-      if (end == std::string::npos) end = row.Extensions.size();
-      if (end > start && Upper(row.Extensions.substr(start, end - start)) == wanted) return &row;
-      start = end + 1;
-    }
-  }
+  for (const auto& row : FileFormatRegistry())
+    if (ListHasExtension(row.Extensions, ext)) return &row;
   return nullptr;
 }
 
@@ -211,13 +155,14 @@ bool ExtensionMatches(const std::string& Ext, const std::string& Patterns) {
 TIOFileType FormatFromExtension(const std::string& FileName) {
   const std::string ext = ExtractFileExt(FileName);
   if (ExtensionMatches(ext, IODefaults().SystemCodecFileTypes)) return ftOTHER;
-  for (const ExtensionList& e : kSaveExtensions) {
-    if (!ExtensionMatches(ext, e.patterns)) continue;
-    if (e.id == ftPDF && !kPDFEngineAvailable) return ftUnknown;
-    return e.id;
+  if (ext.size() > 1) {
+    static const std::vector<const TVkCodecRow*> saveOrder = RowsBy(&TVkCodecRow::SaveOrder);
+    for (const TVkCodecRow* r : saveOrder) {
+      if (!ListHasExtension(r->Extensions, ext.substr(1))) continue;
+      if (r->FileType == ftPDF && !kPDFEngineAvailable) return ftUnknown;
+      return r->FileType;
+    }
   }
-  static const std::string raw = RawPatterns();
-  if (ExtensionMatches(ext, raw)) return ftRAW;
   const TVkFileFormatInfo* row = FindFormatByExtension(ext);
   return row != nullptr ? row->FileType : ftUnknown;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "io/codecs/vkcodecrow.h"
 #include "io/vkiotypes.h"
 
 namespace tessaly {
@@ -21,9 +22,11 @@ using TIOWriteFunction = std::function<void(TStream& Stream, TVkBitmap& Bitmap, 
 using TIOTryFunction = std::function<bool(TStream& Stream)>;
 using TIOCountFunction = std::function<int(const std::string& FileName)>;
 
-// One registry row. For built-in rows (InternalFormat) ReadFunction and WriteFunction are
-// placeholders whose presence only says the format can be read or written; the component
-// dispatches those formats to their own loaders and savers.
+// One registry row: the codec row of a built-in format (InternalFormat, Codec filled from the
+// format's folder), or a plug-in row whose functions read, write, test and count. For built-in
+// rows ReadFunction and WriteFunction are placeholders whose presence only says the format is
+// read or written at all (the registry's R and W); the component runs Codec's entries, and
+// ReaderAvailable/WriterAvailable say whether this build has them.
 struct TVkFileFormatInfo {
   TIOFileType FileType = ftUnknown;
   std::string FullName;
@@ -33,9 +36,12 @@ struct TVkFileFormatInfo {
   TIOWriteFunction WriteFunction;
   TIOTryFunction TryFunction;
   TIOCountFunction CountFunction;
+  TVkCodecRow Codec;  // built-in rows only
 
   bool CanRead() const { return static_cast<bool>(ReadFunction); }
   bool CanWrite() const { return static_cast<bool>(WriteFunction); }
+  bool ReaderAvailable() const { return InternalFormat ? Codec.CanRead() : CanRead(); }
+  bool WriterAvailable() const { return InternalFormat ? Codec.CanWrite() : CanWrite(); }
 };
 
 // The rows in registration order (built once, on first use). A deque keeps row addresses
@@ -45,8 +51,15 @@ std::deque<TVkFileFormatInfo>& FileFormatRegistry();
 void RegisterFileFormat(TVkFileFormatInfo info);
 void UnregisterFileFormat(TIOFileType FileType);
 
+// Gives the built-in row of FileType the reader and writer of a layer above the codecs (the
+// layers file's, attached by the I/O component).
+void AttachCodecEntries(TIOFileType FileType, TVkCodecReadFn Read, TVkCodecWriteFn Write);
+
 // Null for 0 or an unknown id.
 const TVkFileFormatInfo* FindFormatById(TIOFileType FileType);
+// The codec row of a built-in format: the registry's (with attached entries) or, for the
+// identifiers without a registry row (AVI, HD Photo...), the folder's. Null when there is none.
+const TVkCodecRow* FindCodecRow(TIOFileType FileType);
 // The first row (registration order) listing Ext (with or without a leading "."), compared
 // case-insensitively; null for an empty extension.
 const TVkFileFormatInfo* FindFormatByExtension(const std::string& Ext);

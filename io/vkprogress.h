@@ -30,8 +30,8 @@ struct TProgressRec {
   int tot = 0;
   double per1 = 0;
   double per2 = 0;
-  bool* Aborting = nullptr;          // the component's flag; never null while a codec runs
-  std::string* ErrorText = nullptr;  // where Fail puts the reason; may be null
+  bool* Aborting = nullptr;             // the component's flag; never null while a codec runs
+  std::string* ErrorText = nullptr;     // where Fail puts the reason; may be null
   TIOErrorCause* ErrorCause = nullptr;  // where Fail puts the cause; may be null
 
   bool IsAborting() const { return Aborting != nullptr && *Aborting; }
@@ -50,10 +50,14 @@ struct TProgressRec {
   void Fail(const std::string& reason) const { Fail(iecInvalid, reason); }
 };
 
-// The failure of a format whose codec is not part of this build yet, or not at all:
-// "<name> reading is not available yet" (or writing).
-void FailPendingCodec(const TProgressRec& Progress, const char* FormatName, bool Writing);
+// The failure (iecUnsupported) of a format whose codec is not part of this build yet:
+// "<name> reading is not available yet" (or writing); or not at all: "<name> reading is not
+// supported by this build".
+void FailPendingCodec(const TProgressRec& Progress, const std::string& FormatName, bool Writing);
 void FailUnsupportedFormat(const TProgressRec& Progress, const std::string& FormatName,
                            bool Writing);
+// The short name of a cause for messages and JSON: "truncated", "invalid", "too large",
+// "unsupported", "I/O error", "aborted" ("" for iecNone).
+const char* ErrorCauseName(TIOErrorCause Cause);
 
 }  // namespace tessaly

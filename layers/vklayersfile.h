@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "io/codecs/lyr/lyrfacts.h"
 #include "platform/vkcolors.h"
 #include "platform/vkguid.h"
 #include "platform/vkrect.h"
@@ -17,8 +18,8 @@ class TIOParams;
 
 namespace layersfile {
 
-constexpr char kMagic[] = "VEDIZUDIZOVEV";  // 13 bytes, no terminator on disk
-constexpr int kMagicSize = 13;
+constexpr const char* kMagic = kLayersFileMagic;  // no terminator on disk
+constexpr int kMagicSize = kLayersFileMagicSize;
 constexpr int kHeadBlockSize = 25;  // magic, Version, CompressionFormat, LayerCount
 
 // Versions: the one this writer produces and the gates of the fields it reads.

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "bitmap/vkglobals.h"
+#include "io/codecs/png/png_private.h"
 #include "io/ioparams.h"
 #include "layers/vklayersfile.h"
 
@@ -9,8 +10,7 @@ namespace tessaly::layersfile {
 
 namespace {
 
-constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr int kPngChunkOverhead = 12;  // length, type, CRC
+constexpr int kPngChunkOverhead = kPngChunkHeaderSize + kPngChunkCrcSize;
 
 uint32_t BigEndian32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];

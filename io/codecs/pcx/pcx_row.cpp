@@ -1,0 +1,56 @@
+// The PCX registry row: three detection tests (the stream header's, the "PCX" text and the
+// manufacturer byte). Read and Write come with the codec (PCXReadStream, PCXWriteStream).
+#include "io/codecs/vkcodecrow.h"
+#include "io/vkcodecdispatch.h"
+#include "io/vkpeek.h"
+#include "io/vkstreamheader.h"
+
+namespace tessaly {
+
+namespace {
+
+constexpr char kPcxText[] = "PCX";
+constexpr int kPcxTextBytes = 4;
+constexpr uint8_t kPcxManufacturer = 0x0A;  // ZSoft
+constexpr uint8_t kPcxMaxVersion = 5;
+constexpr int64_t kPcxHeaderSize = 128;
+
+TIOFileType SniffStreamHeader(TStream& s) {
+  return HasStreamHeaderId(s, kStreamHeaderPCX) ? ftPCX : ftUnknown;
+}
+
+TIOFileType SniffText(TStream& s) {
+  TVkPeeker p(s);
+  return p.Size() > kPcxTextBytes && p.Text(0, kPcxTextBytes) == kPcxText ? ftPCX : ftUnknown;
+}
+
+TIOFileType SniffHeader(TStream& s) {
+  TVkPeeker p(s);
+  return p.Size() > kPcxHeaderSize && p.LE(0, 1) == kPcxManufacturer && p.LE(1, 1) <= kPcxMaxVersion
+             ? ftPCX
+             : ftUnknown;
+}
+
+void Prepare(TVkBitmap& bitmap, TIOParams&, bool) {
+  ConvertUnless1Or24(bitmap);
+}
+
+}  // namespace
+
+const TVkCodecRow& CodecRow_pcx() {
+  static const TVkCodecRow row = [] {
+    TVkCodecRow r;
+    r.FileType = ftPCX;
+    r.FullName = "PaintBrush";
+    r.Extensions = "PCX";
+    r.RegistryOrder = 4;
+    r.SaveOrder = 4;
+    r.Detect = {{3, SniffStreamHeader}, {4, SniffText}, {5, SniffHeader}};
+    r.StreamHeaderId = kStreamHeaderPCX;
+    r.Prepare = Prepare;
+    return r;
+  }();
+  return row;
+}
+
+}  // namespace tessaly
