@@ -81,7 +81,8 @@ int RunCompose(Args& args) {
   int w = 0, h = 0;
   if (ParseSize(base, w, h)) {
     TVkBitmap& bmp = *view.Layer(0)->Bitmap();
-    if (!bmp.Allocate(w, h, vk24RGB, clBlack, 255)) return FileError(base, "cannot be allocated");
+    if (!bmp.Allocate(w, h, vk24RGB, clBlack, 255))
+      return FileError(base, "cannot be allocated", iecTooLarge);
     bmp.AlphaFill(0);
   } else if (!io.LoadFromFile(base, true)) {
     return FileError(base, io, "cannot be read");

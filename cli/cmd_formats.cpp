@@ -1,4 +1,4 @@
-// tessaly-cli formats [--json]: the registry rows.
+// tessaly-cli formats [--json]: the registry rows, with R and W where this build reads and writes.
 #include <cstdio>
 
 #include "cli/clijson.h"
@@ -33,12 +33,13 @@ int RunFormats(Args& args) {
       o.Add("id", row.FileType)
           .Add("name", row.FullName)
           .AddRaw("extensions", ExtensionArray(row.Extensions))
-          .Add("read", row.CanRead())
-          .Add("write", row.CanWrite());
+          .Add("read", row.ReaderAvailable())
+          .Add("write", row.WriterAvailable());
       std::printf("%s\n", o.Text().c_str());
     } else {
       std::printf("%5d  %-28s %c%c  %s\n", row.FileType, row.FullName.c_str(),
-                  row.CanRead() ? 'R' : '-', row.CanWrite() ? 'W' : '-', row.Extensions.c_str());
+                  row.ReaderAvailable() ? 'R' : '-', row.WriterAvailable() ? 'W' : '-',
+                  row.Extensions.c_str());
     }
   }
   return 0;

@@ -5,8 +5,36 @@
 #include "cli/clijson.h"
 #include "cli/commands.h"
 #include "io/varnokeio.h"
+#include "platform/vkstreams.h"
 
 namespace tessaly::cli {
+
+namespace {
+
+// [{...},...]: what the format's own header reader says about each image, "" when the format
+// has no such reader or the file cannot be opened.
+std::string FramesJson(const std::string& file, TIOFileType fileType) {
+  const TVkCodecRow* row = FindCodecRow(fileType);
+  if (row == nullptr || row->Describe == nullptr) return "";
+  std::vector<TVkFrameFacts> frames;
+  try {
+    TFileStream stream(file, fmOpenRead | fmShareDenyWrite);
+    frames = row->Describe(stream);
+  } catch (const std::exception&) {
+    return "";
+  }
+  std::string json = "[";
+  for (const TVkFrameFacts& facts : frames) {
+    if (json.size() > 1) json += ",";
+    json += "{";
+    for (size_t i = 0; i < facts.size(); ++i)
+      json += (i ? "," : "") + JsonString(facts[i].Key) + ":" + facts[i].Json;
+    json += "}";
+  }
+  return json + "]";
+}
+
+}  // namespace
 
 int RunInfo(Args& args) {
   const bool json = args.Flag("--json");
@@ -21,11 +49,11 @@ int RunInfo(Args& args) {
     try {
       ok = io.LoadFromFile(file, true);
     } catch (const std::exception& e) {
-      status = FileError(file, e.what());
+      status = FileError(file, e.what(), iecInvalid, json);
       continue;
     }
     if (!ok) {
-      status = FileError(file, io, "cannot be read");
+      status = FileError(file, io, "cannot be read", json);
       continue;
     }
     const TIOParams& p = io.Params();
@@ -49,6 +77,8 @@ int RunInfo(Args& args) {
           .Add("dpi_y", p.DpiY)
           .Add("pixel_format", PixelFormatName(bitmap.PixelFormat()))
           .Add("has_alpha", alpha);
+      if (const std::string frames = FramesJson(file, p.FileType); !frames.empty())
+        o.AddRaw("frames", frames);
       std::printf("%s\n", o.Text().c_str());
     } else {
       std::printf("%s: %s, %d x %d, %d x %d bits, %d image(s), %d x %d dpi, %s%s\n", file.c_str(),

@@ -18,7 +18,7 @@ int RunLayers(Args& args) {
   TVarnokeView view;
   TVarnokeIO io;
   io.SetAttachedVarnokeView(&view);
-  if (!io.LoadFromFileVKN(file)) return FileError(file, io, "cannot be read");
+  if (!io.LoadFromFileVKN(file)) return FileError(file, io, "cannot be read", json);
   const TIOParams& p = io.Params();
   if (!json)
     std::printf("%s: version %d, %d layer(s), %d x %d\n", file.c_str(), p.VKN_Version,

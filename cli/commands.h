@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/cliargs.h"
+#include "io/vkprogress.h"
 
 namespace tessaly {
 class TVarnokeIO;
@@ -17,9 +18,12 @@ int RunLayers(Args& args);
 int RunFlatten(Args& args);
 int RunCompose(Args& args);
 
-// Reports "FILE: reason" on standard error and answers 1.
-int FileError(const std::string& file, const std::string& reason);
-// FileError with the I/O component's last error as the reason, or fallback when it gave none.
-int FileError(const std::string& file, const TVarnokeIO& io, const char* fallback);
+// Reports "FILE: reason (cause)" on standard error and answers 1; with Json also prints
+// {"file":FILE,"error":reason,"cause":cause} on standard output, in place of the file's object.
+int FileError(const std::string& file, const std::string& reason, TIOErrorCause cause = iecInvalid,
+              bool json = false);
+// FileError with the I/O component's last error and its cause, or fallback when it gave none.
+int FileError(const std::string& file, const TVarnokeIO& io, const char* fallback,
+              bool json = false);
 
 }  // namespace tessaly::cli

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/clijson.h"
 #include "cli/commands.h"
 #include "io/varnokeio.h"
 
@@ -37,13 +38,20 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-int FileError(const std::string& file, const std::string& reason) {
-  std::fprintf(stderr, "%s: %s\n", file.c_str(), reason.c_str());
+int FileError(const std::string& file, const std::string& reason, TIOErrorCause cause, bool json) {
+  const char* name = ErrorCauseName(cause == iecNone ? iecInvalid : cause);
+  std::fprintf(stderr, "%s: %s (%s)\n", file.c_str(), reason.c_str(), name);
+  if (json) {
+    JsonObject o;
+    o.Add("file", file).Add("error", reason).Add("cause", name);
+    std::printf("%s\n", o.Text().c_str());
+  }
   return 1;
 }
 
-int FileError(const std::string& file, const TVarnokeIO& io, const char* fallback) {
-  return FileError(file, io.LastError().empty() ? std::string(fallback) : io.LastError());
+int FileError(const std::string& file, const TVarnokeIO& io, const char* fallback, bool json) {
+  return FileError(file, io.LastError().empty() ? std::string(fallback) : io.LastError(),
+                   io.LastErrorCause(), json);
 }
 
 int Main(int argc, char** argv) {

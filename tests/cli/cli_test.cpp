@@ -69,9 +69,18 @@ TEST(Cli, FormatsListsEveryRow) {
       json.out.find("{\"id\":8,\"name\":\"Portable Network Graphics\",\"extensions\":[\"PNG\"],"
                     "\"read\":true,\"write\":true}\n"),
       std::string::npos);
-  EXPECT_NE(json.out.find("{\"id\":7,\"name\":\"Windows Cursor\",\"extensions\":[\"CUR\"],"
-                          "\"read\":true,\"write\":false}\n"),
+  // R and W say what this build has: a cursor is never written, DICOM has no codec here.
+  EXPECT_NE(json.out.find("{\"id\":7,\"name\":\"Windows Cursor\",\"extensions\":[\"CUR\"],"),
             std::string::npos);
+  EXPECT_NE(json.out.find("\"extensions\":[\"CUR\"],\"read\":"), std::string::npos);
+  EXPECT_EQ(json.out.find("\"extensions\":[\"CUR\"],\"read\":true,\"write\":true"),
+            std::string::npos);
+  EXPECT_NE(json.out.find("\"name\":\"DICOM Medical Image\",\"extensions\":[\"DICOM\",\"DCM\","
+                          "\"DIC\",\"V2\"],\"read\":false,\"write\":false}\n"),
+            std::string::npos);
+  EXPECT_NE(text.out.find("   26  Varnoke Layers               RW  VKN;VARNOKE;LYR\n"),
+            std::string::npos)
+      << text.out;
 }
 
 TEST(Cli, UnreadableInputsNameTheFileAndTheReason) {
@@ -80,10 +89,15 @@ TEST(Cli, UnreadableInputsNameTheFileAndTheReason) {
   const std::string missing = dir.File("missing.png");
   Result info = Cli(dir, "info " + junk + " " + missing);
   EXPECT_EQ(info.status, 1);
-  EXPECT_EQ(info.err, junk + ": unknown file format\n" + missing + ": file not found\n");
+  EXPECT_EQ(info.err, junk + ": unknown file format (invalid)\n" + missing +
+                          ": file not found (I/O error)\n");
+  Result json = Cli(dir, "info --json " + junk);
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.out, "{\"file\":\"" + junk +
+                          "\",\"error\":\"unknown file format\",\"cause\":\"invalid\"}\n");
   Result convert = Cli(dir, "convert " + missing + " " + dir.File("out.png"));
   EXPECT_EQ(convert.status, 1);
-  EXPECT_EQ(convert.err, missing + ": file not found\n");
+  EXPECT_EQ(convert.err, missing + ": file not found (I/O error)\n");
   EXPECT_FALSE(fs::exists(dir.File("out.png")));
 }
 
@@ -114,7 +128,7 @@ TEST(Cli, ConvertIsQuietAndFailedWritesKeepTheOldFile) {
   const std::string cur = dir.Write("pointer.cur", old);
   Result noWriter = Cli(dir, "convert " + png + " " + cur);
   EXPECT_EQ(noWriter.status, 1);
-  EXPECT_EQ(noWriter.err, cur + ": Windows Cursor writing is not supported\n");
+  EXPECT_EQ(noWriter.err, cur + ": Windows Cursor writing is not supported (unsupported)\n");
   EXPECT_EQ(ReadFileBytes(cur), old);
 
   const std::string nowhere = dir.File("missing/out.png");
