@@ -1,4 +1,5 @@
-// The BMP registry row. Read and Write come with the codec (BMPReadStream, BMPWriteStream).
+// The BMP registry row.
+#include "io/codecs/bmp/bmpfilt.h"
 #include "io/codecs/vkcodecrow.h"
 #include "io/vkpeek.h"
 
@@ -14,6 +15,18 @@ TIOFileType Sniff(TStream& s) {
   return p.Size() > kBmpFileHeaderSize && p.Match(0, kBmpMagic) ? ftBMP : ftUnknown;
 }
 
+// A 32-bit file whose fourth bytes carry alpha is saved again with its alpha.
+int Read(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, TIOMaskPtr& mask,
+         int64_t, bool paramsOnly) {
+  BMPReadStream(s, bitmap, 0, false, mask, false, paramsOnly, progress, p);
+  if (mask) p.BMP_HandleTransparency = true;
+  return 1;
+}
+
+void Write(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, bool) {
+  BMPWriteStream(s, bitmap, p, p.BMP_HandleTransparency, progress);
+}
+
 }  // namespace
 
 const TVkCodecRow& CodecRow_bmp() {
@@ -25,6 +38,9 @@ const TVkCodecRow& CodecRow_bmp() {
     r.RegistryOrder = 5;
     r.SaveOrder = 9;
     r.Detect = {{26, Sniff}};
+    r.Lossless = true;
+    r.Read = Read;
+    r.Write = Write;
     return r;
   }();
   return row;

@@ -1,5 +1,6 @@
 // The PCX registry row: three detection tests (the stream header's, the "PCX" text and the
-// manufacturer byte). Read and Write come with the codec (PCXReadStream, PCXWriteStream).
+// manufacturer byte).
+#include "io/codecs/pcx/pcxfilter.h"
 #include "io/codecs/vkcodecrow.h"
 #include "io/vkcodecdispatch.h"
 #include "io/vkpeek.h"
@@ -31,6 +32,16 @@ TIOFileType SniffHeader(TStream& s) {
              : ftUnknown;
 }
 
+int Read(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, TIOMaskPtr&,
+         int64_t length, bool paramsOnly) {
+  PCXReadStream(s, bitmap, p, paramsOnly, progress, length);
+  return 1;
+}
+
+void Write(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, bool) {
+  PCXWriteStream(s, bitmap, p, progress);
+}
+
 void Prepare(TVkBitmap& bitmap, TIOParams&, bool) {
   ConvertUnless1Or24(bitmap);
 }
@@ -47,6 +58,9 @@ const TVkCodecRow& CodecRow_pcx() {
     r.SaveOrder = 4;
     r.Detect = {{3, SniffStreamHeader}, {4, SniffText}, {5, SniffHeader}};
     r.StreamHeaderId = kStreamHeaderPCX;
+    r.Lossless = true;
+    r.Read = Read;
+    r.Write = Write;
     r.Prepare = Prepare;
     return r;
   }();

@@ -1,4 +1,6 @@
-// The Targa registry row. Read and Write come with the codec (TGAReadStream, TGAWriteStream).
+// The Targa registry row.
+#include "bitmap/vkxBitmaps.h"
+#include "io/codecs/tga/vktgafil.h"
 #include "io/codecs/vkcodecrow.h"
 #include "io/vkcodecdispatch.h"
 #include "io/vkdetect.h"
@@ -9,6 +11,16 @@ namespace {
 
 TIOFileType Sniff(TStream& s) {
   return TryTargaHeader(s) ? ftTGA : ftUnknown;
+}
+
+int Read(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, TIOMaskPtr& mask,
+         int64_t, bool paramsOnly) {
+  TGAReadStream(s, bitmap, p, false, mask, paramsOnly, progress);
+  return 1;
+}
+
+void Write(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, bool) {
+  TGAWriteStream(s, bitmap, p, bitmap.AlphaChannelOpt(), progress);
 }
 
 void Prepare(TVkBitmap& bitmap, TIOParams&, bool) {
@@ -26,6 +38,9 @@ const TVkCodecRow& CodecRow_tga() {
     r.RegistryOrder = 13;
     r.SaveOrder = 10;
     r.Detect = {{13, Sniff}};
+    r.Lossless = true;
+    r.Read = Read;
+    r.Write = Write;
     r.Prepare = Prepare;
     return r;
   }();
