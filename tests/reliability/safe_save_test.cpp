@@ -145,7 +145,7 @@ TEST(SafeSave, ExistingDevicesAndFifosAreWrittenInPlaceAndFoldersRefused) {
 
   Result full = Cli(dir, "convert " + png + " /dev/full");
   EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "/dev/full: cannot be written: No space left on device\n");
+  EXPECT_EQ(full.err, "/dev/full: cannot be written: No space left on device (I/O error)\n");
 
   const std::string fifo = dir.File("pipe.png");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -164,7 +164,7 @@ TEST(SafeSave, ExistingDevicesAndFifosAreWrittenInPlaceAndFoldersRefused) {
   fs::create_directory(dir.File("folder.png"));
   Result folder = Cli(dir, "convert " + png + " " + dir.File("folder.png"));
   EXPECT_EQ(folder.status, 1);
-  EXPECT_EQ(folder.err, dir.File("folder.png") + ": is a folder\n");
+  EXPECT_EQ(folder.err, dir.File("folder.png") + ": is a folder (I/O error)\n");
 }
 
 TEST(SafeSave, AFileStreamReportsAWriteThatFailedLater) {
