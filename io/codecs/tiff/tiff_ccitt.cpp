@@ -230,7 +230,8 @@ TTiffDecodeResult TCcittDecoder::Run(uint8_t* out, size_t rowBytes) {
     for (size_t k = 0; k < fCur.size(); k += 2) {
       const int from = fCur[k];
       const int to = k + 1 < fCur.size() ? fCur[k + 1] : fP.Width;
-      for (int x = from; x < to && x < fP.Width; ++x) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      for (int x = from; x < to && x < fP.Width; ++x)
+        row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
     }
     fRef = fCur;
     fRef.push_back(fP.Width);
@@ -242,8 +243,8 @@ TTiffDecodeResult TCcittDecoder::Run(uint8_t* out, size_t rowBytes) {
 
 }  // namespace
 
-TTiffDecodeResult CcittDecode(const TCcittParams& P, const uint8_t* In, size_t InSize,
-                              uint8_t* Out, size_t RowBytes) {
+TTiffDecodeResult CcittDecode(const TCcittParams& P, const uint8_t* In, size_t InSize, uint8_t* Out,
+                              size_t RowBytes) {
   if (P.Width <= 0 || P.Rows <= 0) return {};
   TCcittDecoder d(P, In, InSize);
   return d.Run(Out, RowBytes);

@@ -11,9 +11,9 @@ namespace tessaly {
 
 // How a decoder ended.
 enum TTiffDecodeStatus : uint8_t {
-  tdsOk,         // the output is complete
-  tdsShort,      // the input ended before the output was complete (the rest is zero)
-  tdsCorrupt,    // the input breaks the coding's rules (the rest is zero)
+  tdsOk,       // the output is complete
+  tdsShort,    // the input ended before the output was complete (the rest is zero)
+  tdsCorrupt,  // the input breaks the coding's rules (the rest is zero)
 };
 struct TTiffDecodeResult {
   TTiffDecodeStatus Status = tdsOk;
@@ -67,8 +67,8 @@ struct TCcittParams {
   int Width = 0;
   int Rows = 0;
 };
-TTiffDecodeResult CcittDecode(const TCcittParams& P, const uint8_t* In, size_t InSize,
-                              uint8_t* Out, size_t RowBytes);
+TTiffDecodeResult CcittDecode(const TCcittParams& P, const uint8_t* In, size_t InSize, uint8_t* Out,
+                              size_t RowBytes);
 // Codes Rows rows of packed white-is-zero bits (RowBytes each); the strip is appended to Out.
 void CcittEncode(const TCcittParams& P, const uint8_t* In, size_t RowBytes,
                  std::vector<uint8_t>& Out);

@@ -39,8 +39,8 @@ TTiffDecodeResult InflateChunk(const uint8_t* In, size_t InSize, uint8_t* Out, s
   r.Produced = out;
   if (out < Expected) {
     std::memset(Out + out, 0, Expected - out);
-    r.Status = (ret == Z_DATA_ERROR || ret == Z_NEED_DICT || ret == Z_MEM_ERROR) ? tdsCorrupt
-                                                                                  : tdsShort;
+    r.Status =
+        (ret == Z_DATA_ERROR || ret == Z_NEED_DICT || ret == Z_MEM_ERROR) ? tdsCorrupt : tdsShort;
   }
   return r;
 }

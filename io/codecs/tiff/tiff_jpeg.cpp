@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/jpeg/jpegfilt.h"
 #include "io/codecs/tiff/tiff_private.h"
-#include "io/jpegfilt.h"
 #include "platform/vkstreams.h"
 
 namespace tessaly {
@@ -15,6 +15,10 @@ namespace {
 
 constexpr uint8_t kSOI = 0xD8, kEOI = 0xD9, kDQT = 0xDB, kDHT = 0xC4, kSOF0 = 0xC0, kSOS = 0xDA,
                   kDRI = 0xDD;
+
+uint8_t Clamp8(double v) {
+  return static_cast<uint8_t>(v <= 0 ? 0 : v >= 255 ? 255 : v + 0.5);
+}
 
 void Marker(std::vector<uint8_t>& b, uint8_t m) {
   b.push_back(0xFF);
@@ -25,8 +29,11 @@ void Word(std::vector<uint8_t>& b, size_t v) {
   b.push_back(static_cast<uint8_t>(v));
 }
 
-// Decodes a complete JPEG stream held in memory into Bitmap (vk8g, vkCMYK or vk24RGB).
-bool DecodeJpegBytes(const std::vector<uint8_t>& jpeg, TVkBitmap& Bitmap, std::string& Error) {
+// Decodes a complete JPEG stream held in memory into Bitmap (vk8g, vkCMYK or vk24RGB). KeepRaw
+// leaves components that libjpeg takes for YCbCr unconverted (*Raw then says so: the row bytes
+// are the components in order).
+bool DecodeJpegBytes(const std::vector<uint8_t>& jpeg, TVkBitmap& Bitmap, std::string& Error,
+                     bool KeepRaw = false, bool* Raw = nullptr) {
   TBufferStream s(jpeg.data(), static_cast<int64_t>(jpeg.size()));
   TIOParams p;
   p.GetMetaData = false;
@@ -35,7 +42,8 @@ bool DecodeJpegBytes(const std::vector<uint8_t>& jpeg, TVkBitmap& Bitmap, std::s
   TProgressRec progress;
   progress.Aborting = &aborting;
   progress.ErrorText = &text;
-  JPEGReadStream(s, Bitmap, p, true, -1, false, false, false, false, false, false, progress);
+  JPEGReadStream(s, Bitmap, p, true, -1, false, false, false, false, KeepRaw, false, progress);
+  if (Raw) *Raw = KeepRaw && p.JPEG_ColorSpace == ioJPEG_YCbCr;
   if (aborting) Error = text;
   return !aborting;
 }
@@ -48,7 +56,8 @@ bool BuildOJpegStream(const TTIFFReaderContext& c, const uint8_t* Data, size_t S
   if (comps < 1 || c.Ifd == nullptr || c.JPEGQTables.size() < static_cast<size_t>(comps))
     return false;
   auto readAt = [&](int64_t offset, uint8_t* buf, int64_t n) {
-    return offset >= 0 && c.Ifd->ReadAt(static_cast<uint64_t>(offset), buf, static_cast<uint64_t>(n));
+    return offset >= 0 &&
+           c.Ifd->ReadAt(static_cast<uint64_t>(offset), buf, static_cast<uint64_t>(n));
   };
   Marker(out, kSOI);
   for (int i = 0; i < comps; ++i) {
@@ -115,8 +124,8 @@ bool BuildOJpegStream(const TTIFFReaderContext& c, const uint8_t* Data, size_t S
 
 }  // namespace
 
-bool DecodeTIFFJpegChunk(const TTIFFReaderContext& Ctx, const uint8_t* Data, size_t Size,
-                         int Width, int Rows, int Samples, uint8_t* Out, std::string& Error) {
+bool DecodeTIFFJpegChunk(const TTIFFReaderContext& Ctx, const uint8_t* Data, size_t Size, int Width,
+                         int Rows, int Samples, uint8_t* Out, std::string& Error) {
   std::vector<uint8_t> jpeg;
   if (Ctx.Compression == kCompOJPEG && !(Size >= 2 && Data[0] == 0xFF && Data[1] == kSOI)) {
     if (!BuildOJpegStream(Ctx, Data, Size, Width, Rows, jpeg)) {
@@ -127,13 +136,17 @@ bool DecodeTIFFJpegChunk(const TTIFFReaderContext& Ctx, const uint8_t* Data, siz
     // The tables stream without its end marker, then the strip without its start marker.
     size_t tables = Ctx.JPEGTables.size();
     if (Ctx.JPEGTables[tables - 2] == 0xFF && Ctx.JPEGTables[tables - 1] == kEOI) tables -= 2;
-    jpeg.assign(Ctx.JPEGTables.begin(), Ctx.JPEGTables.begin() + static_cast<std::ptrdiff_t>(tables));
+    jpeg.assign(Ctx.JPEGTables.begin(),
+                Ctx.JPEGTables.begin() + static_cast<std::ptrdiff_t>(tables));
     jpeg.insert(jpeg.end(), Data + 2, Data + Size);
   } else {
     jpeg.assign(Data, Data + Size);
   }
+  // RGB pages hold their components as they are, whatever libjpeg guesses from the stream.
   TVkBitmap bmp;
-  if (!DecodeJpegBytes(jpeg, bmp, Error)) return false;
+  bool raw = false;
+  if (!DecodeJpegBytes(jpeg, bmp, Error, Ctx.PhotometricInterpretation == kPhotoRGB, &raw))
+    return false;
   const int w = std::min(Width, bmp.Width()), h = std::min(Rows, bmp.Height());
   const TVkPixelFormat f = bmp.PixelFormat();
   for (int y = 0; y < h; ++y) {
@@ -146,6 +159,12 @@ bool DecodeTIFFJpegChunk(const TTIFFReaderContext& Ctx, const uint8_t* Data, siz
         // The bitmap holds ink complemented; the samples are ink amounts.
         for (int s = 0; s < Samples && s < 4; ++s)
           dst[s] = static_cast<uint8_t>(255 - src[x * 4 + s]);
+      } else if (Samples >= 3 && raw) {
+        // libjpeg converted what it took for YCbCr: turn it back into the stored components.
+        const double r = src[x * 3], g = src[x * 3 + 1], b = src[x * 3 + 2];
+        dst[0] = Clamp8(0.299 * r + 0.587 * g + 0.114 * b);
+        dst[1] = Clamp8(-0.168736 * r - 0.331264 * g + 0.5 * b + 128);
+        dst[2] = Clamp8(0.5 * r - 0.418688 * g - 0.081312 * b + 128);
       } else if (Samples >= 3) {
         dst[0] = src[x * 3 + 2];
         dst[1] = src[x * 3 + 1];

@@ -30,7 +30,8 @@ bool IsOldStyle(const uint8_t* in, size_t n) {
 TTiffDecodeResult LzwDecode(const uint8_t* In, size_t InSize, uint8_t* Out, size_t Expected) {
   static_assert(sizeof(TLzwEntry) == 6);
   TLzwEntry table[kMaxCodes];
-  for (unsigned i = 0; i < 256; ++i) table[i] = {0, 1, static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+  for (unsigned i = 0; i < 256; ++i)
+    table[i] = {0, 1, static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
   const bool old = IsOldStyle(In, InSize);
   // Old-style coders widen the code one entry later than the standard ones.
   const unsigned early = old ? 0 : 1;
@@ -93,8 +94,8 @@ TTiffDecodeResult LzwDecode(const uint8_t* In, size_t InSize, uint8_t* Out, size
     // string when code is the entry being defined).
     const uint8_t first = code == next ? table[prev].First : table[code].First;
     if (next < kMaxCodes) {
-      table[next] = {static_cast<uint16_t>(prev),
-                     static_cast<uint16_t>(table[prev].Length + 1), first, table[prev].First};
+      table[next] = {static_cast<uint16_t>(prev), static_cast<uint16_t>(table[prev].Length + 1),
+                     first, table[prev].First};
       ++next;
       if (next + early >= (1u << width) && width < 12) ++width;
     }

@@ -1,6 +1,7 @@
 // EXIF, GPS and interoperability directories and IPTC data of a TIFF page, to and from
 // TIOParams.
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "io/codecs/tiff/tiff_private.h"
@@ -180,7 +181,8 @@ bool WriteTIFFExif(TVkTIFFIFDWriter& Ifd, TStream& Stream, const TIOParams& P) {
                         std::vector<uint8_t>(version.begin(), version.end()));
   exif.WriteString(kTagDateTimeOriginal, P.EXIF_DateTimeOriginal);
   exif.WriteString(kTagDateTimeDigitized, P.EXIF_DateTimeDigitized);
-  if (P.EXIF_ShutterSpeedValue != 0) exif.WriteSRational(kTagShutterSpeedValue, P.EXIF_ShutterSpeedValue);
+  if (P.EXIF_ShutterSpeedValue != 0)
+    exif.WriteSRational(kTagShutterSpeedValue, P.EXIF_ShutterSpeedValue);
   if (P.EXIF_ApertureValue > 0) exif.WriteSingleRational(kTagApertureValue, P.EXIF_ApertureValue);
   if (P.EXIF_ExposureBiasValue != 0)
     exif.WriteSRational(kTagExposureBiasValue, P.EXIF_ExposureBiasValue);
@@ -193,8 +195,10 @@ bool WriteTIFFExif(TVkTIFFIFDWriter& Ifd, TStream& Stream, const TIOParams& P) {
   if (P.EXIF_Flash > 0) exif.WriteSingleShort(kTagFlash, static_cast<uint16_t>(P.EXIF_Flash));
   if (P.EXIF_FocalLength > 0) exif.WriteSingleRational(kTagFocalLength, P.EXIF_FocalLength);
   if (!P.EXIF_UserComment.empty()) {
-    std::vector<uint8_t> c = {'A', 'S', 'C', 'I', 'I', 0, 0, 0};
-    c.insert(c.end(), P.EXIF_UserComment.begin(), P.EXIF_UserComment.end());
+    // An 8-byte character code, then the text.
+    std::vector<uint8_t> c(8 + P.EXIF_UserComment.size(), 0);
+    std::memcpy(c.data(), "ASCII", 5);
+    std::memcpy(c.data() + 8, P.EXIF_UserComment.data(), P.EXIF_UserComment.size());
     exif.WriteArrayOfByte(kTagUserComment, kTiffUndefined, c);
   }
   if (P.EXIF_ColorSpace > 0)
@@ -218,8 +222,7 @@ bool WriteTIFFExif(TVkTIFFIFDWriter& Ifd, TStream& Stream, const TIOParams& P) {
     gps.WriteString(kGpsLongitudeRef, P.EXIF_GPSLongitudeRef);
     gps.WriteMultiRational(kGpsLongitude, {P.EXIF_GPSLongitudeDegrees, P.EXIF_GPSLongitudeMinutes,
                                            P.EXIF_GPSLongitudeSeconds});
-    gps.WriteArrayOfByte(kGpsAltitudeRef, kTiffByte,
-                         {static_cast<uint8_t>(P.EXIF_GPSAltitudeRef)});
+    gps.WriteArrayOfByte(kGpsAltitudeRef, kTiffByte, {static_cast<uint8_t>(P.EXIF_GPSAltitudeRef)});
     gps.WriteSingleRational(kGpsAltitude, P.EXIF_GPSAltitude);
     gps.WriteString(kGpsMapDatum, P.EXIF_GPSMapDatum);
     gps.WriteString(kGpsDateStamp, P.EXIF_GPSDateStamp);

@@ -76,8 +76,8 @@ TIOTIFFCompression TIFFCompressionOf(int Code, uint32_t T4Options);
 // Decodes one JPEG-compressed strip or tile (compression 7, with the JPEGTables) or an old-style
 // JPEG strip (compression 6 built from its tables) into Out: Width x Rows pixels of Samples
 // 8-bit samples (RGB, gray or CMYK ink amounts) in chunky order. False when it cannot.
-bool DecodeTIFFJpegChunk(const TTIFFReaderContext& Ctx, const uint8_t* Data, size_t Size,
-                         int Width, int Rows, int Samples, uint8_t* Out, std::string& Error);
+bool DecodeTIFFJpegChunk(const TTIFFReaderContext& Ctx, const uint8_t* Data, size_t Size, int Width,
+                         int Rows, int Samples, uint8_t* Out, std::string& Error);
 // Decodes a whole old-style JPEG page held as one interchange-format stream.
 bool DecodeTIFFOJpegStream(TStream& Stream, int64_t Offset, int64_t Length, TVkBitmap& Bitmap,
                            TIOParams& Params, TProgressRec& Progress);

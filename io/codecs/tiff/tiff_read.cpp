@@ -9,7 +9,7 @@
 #include "io/codecs/tiff/tiff_coders.h"
 #include "io/codecs/tiff/tiff_private.h"
 #include "io/codecs/tiff/tiff_rows.h"
-#include "io/tiffilt.h"
+#include "io/codecs/tiff/tiffilt.h"
 #include "io/vkiolimits.h"
 #include "io/vkorientation.h"
 #include "platform/vkrounding.h"
@@ -129,7 +129,7 @@ bool TTiffPageReader::DecodeChunk(size_t index, int64_t cw, int64_t rows, int sa
     case kCompCCITTFax3:
     case kCompCCITTFax4: {
       TCcittParams cp;
-      cp.Mode = fC.Compression == kCompCCITTRLE   ? ccittModifiedHuffman
+      cp.Mode = fC.Compression == kCompCCITTRLE    ? ccittModifiedHuffman
                 : fC.Compression == kCompCCITTFax3 ? ccittGroup3
                                                    : ccittGroup4;
       cp.T4Options = fC.T4Options;
@@ -154,9 +154,9 @@ bool TTiffPageReader::DecodeChunk(size_t index, int64_t cw, int64_t rows, int sa
       return false;
   }
   if (r.Status == tdsCorrupt) {
-    fProgress.Fail(iecInvalid, "TIFF: the compressed data of strip or tile " +
-                                   Num(int64_t(index)) + " is corrupt after " +
-                                   Num(int64_t(r.Produced)) + " of " + Num(outBytes) + " bytes");
+    fProgress.Fail(iecInvalid, "TIFF: the compressed data of strip or tile " + Num(int64_t(index)) +
+                                   " is corrupt after " + Num(int64_t(r.Produced)) + " of " +
+                                   Num(outBytes) + " bytes");
     return false;
   }
   return true;
@@ -185,16 +185,16 @@ void Interleave(const std::vector<std::vector<uint8_t>>& planes, int64_t w, int6
         const int64_t from = x * bits, to = (x * spp + s) * bits;
         for (int k = 0; k < bits; ++k) {
           const int64_t fb = from + k, tb = to + k;
-          if (in[fb >> 3] & (0x80 >> (fb & 7))) o[tb >> 3] |= static_cast<uint8_t>(0x80 >> (tb & 7));
+          if (in[fb >> 3] & (0x80 >> (fb & 7)))
+            o[tb >> 3] |= static_cast<uint8_t>(0x80 >> (tb & 7));
         }
       }
     }
   }
 }
 
-void TTiffPageReader::Decode(TVkBitmap& Bitmap, TVkBitmap* Alpha, int AlphaSample,
-                             bool Associated, const TTiffSampleLayout& Layout,
-                             const std::vector<TRGB>& Palette) {
+void TTiffPageReader::Decode(TVkBitmap& Bitmap, TVkBitmap* Alpha, int AlphaSample, bool Associated,
+                             const TTiffSampleLayout& Layout, const std::vector<TRGB>& Palette) {
   const int64_t W = fC.ImageWidth, H = fC.ImageHeight;
   const bool tiled = !fC.TileOffsets.empty() || (fC.TileWidth > 0 && fC.TileLength > 0);
   int64_t cw = W, ch = fC.RowsPerStrip;
@@ -224,8 +224,8 @@ void TTiffPageReader::Decode(TVkBitmap& Bitmap, TVkBitmap* Alpha, int AlphaSampl
   const int bits = fC.BitsPerSample;
   const bool jpeg = fC.Compression == kCompJPEG || fC.Compression == kCompOJPEG;
   const bool ccitt = IsCcitt(fC.Compression);
-  const bool ycbcr = fC.PhotometricInterpretation == kPhotoYCbCr && !jpeg && !planar &&
-                     bits == 8 && fC.SamplesPerPixel == 3;
+  const bool ycbcr = fC.PhotometricInterpretation == kPhotoYCbCr && !jpeg && !planar && bits == 8 &&
+                     fC.SamplesPerPixel == 3;
   const int subH = fC.YCbCrSubSampling[0], subV = fC.YCbCrSubSampling[1];
   // A tile larger than a generous multiple of the image is not decoded: its buffer would be
   // out of proportion to the picture.
@@ -386,7 +386,8 @@ bool ReadTIFFContext(const TVkTIFFIFDReader& Ifd, TTIFFReaderContext& C,
   C.TileLength = Ifd.ReadInteger(kTagTileLength, -1);
   C.ImageWidth = Ifd.ReadInteger(kTagImageWidth, 0);
   C.ImageHeight = Ifd.ReadInteger(kTagImageLength, 0);
-  C.SamplesPerPixel = static_cast<int>(std::clamp<int64_t>(Ifd.ReadInteger(kTagSamplesPerPixel, 1), 0, 65535));
+  C.SamplesPerPixel =
+      static_cast<int>(std::clamp<int64_t>(Ifd.ReadInteger(kTagSamplesPerPixel, 1), 0, 65535));
   const std::vector<int64_t> bps = Ifd.ReadArrayIntegers(kTagBitsPerSample, 65536);
   C.BitsPerSample = bps.empty() ? 1 : static_cast<int>(std::clamp<int64_t>(bps[0], -1, 65535));
   for (int64_t b : bps)
@@ -448,8 +449,9 @@ void TIFFReadStream(TVkBitmap& Bitmap, TStream& Stream, int& ImageCount,
   AlphaChannel.reset();
   TVkTIFFIFDReader ifd(Stream, Stream.Position());
   if (!ifd.ReadHeader(ProvidedHeader)) {
-    Progress.Fail(iecInvalid, "TIFF: not a TIFF header (byte order, version or first directory "
-                              "offset is wrong)");
+    Progress.Fail(iecInvalid,
+                  "TIFF: not a TIFF header (byte order, version or first directory "
+                  "offset is wrong)");
     return;
   }
   uint64_t ifdOffset = 0;
@@ -460,8 +462,9 @@ void TIFFReadStream(TVkBitmap& Bitmap, TStream& Stream, int& ImageCount,
   if (!found) {
     Progress.Fail(iecInvalid, ImageCount == 0 ? std::string("TIFF: the file holds no readable "
                                                             "directory")
-                                              : "TIFF: page " + Num(index) + " asked for but the "
-                                                                             "file has " +
+                                              : "TIFF: page " + Num(index) +
+                                                    " asked for but the "
+                                                    "file has " +
                                                     Num(ImageCount) + " pages");
     return;
   }
@@ -520,6 +523,13 @@ void TIFFReadStream(TVkBitmap& Bitmap, TStream& Stream, int& ImageCount,
   Params.DpiX = static_cast<int>(std::clamp<double>(Trunc(xres * f), 0, INT32_MAX));
   Params.DpiY = static_cast<int>(std::clamp<double>(Trunc(yres * f), 0, INT32_MAX));
   Params.FixDpi();
+  // A colour map must hold 2^bits entries for each of red, green and blue; a page with a
+  // shorter or longer one is read as gray, as other readers do.
+  if (c.PhotometricInterpretation == kPhotoPalette && c.BitsPerSample >= 1 &&
+      c.BitsPerSample <= 16 && c.ColorMap.size() != 3 * (size_t(1) << c.BitsPerSample)) {
+    c.ColorMap.clear();
+    c.PhotometricInterpretation = kPhotoBlackIsZero;
+  }
   Params.ColorMap.clear();
   const size_t mapEntries = c.ColorMap.size() / 3;
   for (size_t i = 0; i < mapEntries; ++i)
@@ -537,8 +547,7 @@ void TIFFReadStream(TVkBitmap& Bitmap, TStream& Stream, int& ImageCount,
   if (ParamsOnly) return;
   if (!Supported(c.Compression)) {
     Params.TIFF_Compression = ioTIFF_UNKNOWN;
-    Progress.Fail(iecUnsupported,
-                  "TIFF: compression " + Num(c.Compression) + " is not supported");
+    Progress.Fail(iecUnsupported, "TIFF: compression " + Num(c.Compression) + " is not supported");
     return;
   }
   if (c.BitsPerSample <= 0 || c.BitsPerSample > 64 || c.SamplesPerPixel <= 0 ||
@@ -586,10 +595,16 @@ void TIFFReadStream(TVkBitmap& Bitmap, TStream& Stream, int& ImageCount,
   }
   if (c.Predictor == kPredictorFloat && c.SampleFormat == kSampleFormatFloat)
     L.LittleEndian = true;  // the predictor leaves the samples in this machine's order
-  if (L.Photometric == kPhotoRGB && L.Bits == 1 && L.Samples == 1) L.Photometric = kPhotoBlackIsZero;
+  if (L.Photometric == kPhotoRGB && L.Bits == 1 && L.Samples == 1)
+    L.Photometric = kPhotoBlackIsZero;
 
   const TVkPixelFormat format = TIFFTargetFormat(L, Params.NativePixelFormat);
-  const double perByte = BytesPerByte(c.Compression) * 8.0 / (L.Samples * std::max(L.Bits, 1));
+  double bitsPerPixel = static_cast<double>(c.SamplesPerPixel) * std::max(c.BitsPerSample, 1);
+  if (c.PhotometricInterpretation == kPhotoYCbCr && !jpeg && c.PlanarConfiguration != 2) {
+    const int units = c.YCbCrSubSampling[0] * c.YCbCrSubSampling[1];
+    bitsPerPixel = 8.0 * (units + 2) / units;  // luma samples and one Cb, Cr pair per unit
+  }
+  const double perByte = BytesPerByte(c.Compression) * 8.0 / bitsPerPixel;
   const int64_t avail = ifd.StreamSize() - ifd.Base();
   if (!CheckImageAllocation(Progress, "TIFF", c.ImageWidth, c.ImageHeight, avail, perByte)) return;
   const int w = static_cast<int>(c.ImageWidth), h = static_cast<int>(c.ImageHeight);
@@ -608,11 +623,11 @@ void TIFFReadStream(TVkBitmap& Bitmap, TStream& Stream, int& ImageCount,
     Bitmap.SetPaletteBuffer(full);
   }
   bool associated = false;
-  const int alphaSample = AlphaSampleOf(c, L.Photometric == kPhotoRGB && c.PhotometricInterpretation ==
-                                                   kPhotoYCbCr
-                                               ? kPhotoYCbCr
-                                               : L.Photometric,
-                                        &associated);
+  const int alphaSample = AlphaSampleOf(
+      c,
+      L.Photometric == kPhotoRGB && c.PhotometricInterpretation == kPhotoYCbCr ? kPhotoYCbCr
+                                                                               : L.Photometric,
+      &associated);
   std::unique_ptr<TVkBitmap> mask;
   if (alphaSample >= 0 && alphaSample < L.Samples && format != vk1g) {
     mask = std::make_unique<TVkBitmap>();

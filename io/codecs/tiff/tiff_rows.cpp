@@ -100,13 +100,8 @@ void TTiffRowWriter::Unpack(int N, const uint8_t* Src) {
   const bool isSigned = fL.SampleFormat == kSampleFormatInt;
   const TVkPixelFormat f = fBitmap.PixelFormat();
   if (bits == 8 && !isFloat) {
-    if (!isSigned) {
-      fP8 = Src;
-      return;
-    }
-    fS8.resize(count);
-    for (size_t i = 0; i < count; ++i) fS8[i] = static_cast<uint8_t>(Src[i] ^ 0x80);
-    fP8 = fS8.data();
+    // Signed bytes keep their bit patterns, as other readers show them.
+    fP8 = Src;
     return;
   }
   fS8.resize(count);
@@ -138,12 +133,13 @@ void TTiffRowWriter::Unpack(int N, const uint8_t* Src) {
           const float c = std::isnan(v) ? 1.f : std::clamp(v, 0.f, 1.f);
           fS16[i] = static_cast<uint16_t>(std::lround(c * 65535.f));
         }
-        fS8[i] = rgbFloat ? FloatColourTo8(v) : Clamp8(static_cast<int>(std::lround(
-                                                    std::clamp(v, 0.f, 1.f) * 255.f)));
+        fS8[i] = rgbFloat ? FloatColourTo8(v)
+                          : Clamp8(static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)));
         continue;
       }
       uint64_t u = raw;
-      if (isSigned) u ^= uint64_t(1) << (bits - 1);
+      // Signed 16-bit samples are moved into the unsigned range (plus 32768).
+      if (isSigned && bits == 16) u ^= uint64_t(1) << 15;
       if (bits == 16) {
         if (want16) fS16[i] = static_cast<uint16_t>(u);
         fS8[i] = static_cast<uint8_t>(fMolli && fGray ? std::min<uint64_t>(u >> 4, 255) : u >> 8);
@@ -165,7 +161,6 @@ void TTiffRowWriter::Unpack(int N, const uint8_t* Src) {
       }
       have -= bits;
       uint32_t u = static_cast<uint32_t>(acc >> have) & mask;
-      if (isSigned) u ^= 1u << (bits - 1);
       if (bits < 8) {
         uint8_t v = static_cast<uint8_t>(u);
         if (fScaleLow) {
@@ -189,7 +184,8 @@ void TTiffRowWriter::Unpack(int N, const uint8_t* Src) {
         }
         fS8[i] = v;
       } else {
-        if (want16) fS16[i] = static_cast<uint16_t>(bits < 16 ? u << (16 - bits) : u >> (bits - 16));
+        if (want16)
+          fS16[i] = static_cast<uint16_t>(bits < 16 ? u << (16 - bits) : u >> (bits - 16));
         fS8[i] = static_cast<uint8_t>(u >> (bits - 8));
       }
     }
@@ -229,13 +225,8 @@ void TTiffRowWriter::Put(int Y, int X0, int N, const uint8_t* Src) {
   const uint8_t* s = fP8;
   uint8_t* row = fBitmap.Scanline(Y);
   uint8_t* alpha = (fAlpha && fAlphaSample >= 0) ? fAlpha->Scanline(Y) + X0 : nullptr;
-  const bool palAlpha = fL.Photometric == kPhotoPalette && spp == 2 && fL.Bits == 8;
-  if (alpha) {
-    for (int x = 0; x < N; ++x) {
-      const uint8_t a = s[x * spp + fAlphaSample];
-      alpha[x] = palAlpha ? static_cast<uint8_t>(255 - a) : a;
-    }
-  }
+  if (alpha)
+    for (int x = 0; x < N; ++x) alpha[x] = s[x * spp + fAlphaSample];
   // Colours premultiplied by alpha are divided by it (a zero alpha keeps them).
   auto colour = [&](int x, int c) -> uint8_t {
     const uint8_t v = s[x * spp + c];
@@ -252,7 +243,8 @@ void TTiffRowWriter::Put(int Y, int X0, int N, const uint8_t* Src) {
     }
     case vk8g: {
       uint8_t* d = row + X0;
-      for (int x = 0; x < N; ++x) d[x] = fInvert ? static_cast<uint8_t>(255 - s[x * spp]) : s[x * spp];
+      for (int x = 0; x < N; ++x)
+        d[x] = fInvert ? static_cast<uint8_t>(255 - s[x * spp]) : s[x * spp];
       return;
     }
     case vk16g: {

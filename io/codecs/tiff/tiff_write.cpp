@@ -10,10 +10,10 @@
 #include "bitmap/neurquant.h"
 #include "bitmap/vkcolorconv.h"
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/jpeg/jpegfilt.h"
 #include "io/codecs/tiff/tiff_coders.h"
 #include "io/codecs/tiff/tiff_private.h"
-#include "io/jpegfilt.h"
-#include "io/tiffilt.h"
+#include "io/codecs/tiff/tiffilt.h"
 #include "io/vktwocolor.h"
 #include "platform/vkstreams.h"
 
@@ -25,14 +25,14 @@ constexpr size_t kStripTarget = 64 * 1024;  // uncompressed bytes aimed at per s
 
 // What is written for each pixel.
 enum TTiffOutKind : uint8_t {
-  okBilevel,   // 1-bit, from a vk1g bitmap
-  okGray,      // 8-bit gray from vk8g, or 16-bit from vk16g, or float from vk32f
-  okPalette8,  // indices of a vk8p bitmap
-  okQuantized, // a 24-bit bitmap reduced by the quantizer to gray or palette of Bits bits
-  okRGB,       // 8-bit RGB from vk24RGB
-  okRGB16,     // 16-bit RGB from vk48RGB
-  okCMYK,      // 8-bit CMYK from vkCMYK or from vk24RGB
-  okLab,       // 8-bit CIE L*a*b* from vk24RGB or vkCIELab
+  okBilevel,    // 1-bit, from a vk1g bitmap
+  okGray,       // 8-bit gray from vk8g, or 16-bit from vk16g, or float from vk32f
+  okPalette8,   // indices of a vk8p bitmap
+  okQuantized,  // a 24-bit bitmap reduced by the quantizer to gray or palette of Bits bits
+  okRGB,        // 8-bit RGB from vk24RGB
+  okRGB16,      // 16-bit RGB from vk48RGB
+  okCMYK,       // 8-bit CMYK from vkCMYK or from vk24RGB
+  okLab,        // 8-bit CIE L*a*b* from vk24RGB or vkCIELab
 };
 
 struct TTIFFWriterContext {
@@ -126,8 +126,7 @@ void Normalise(TVkBitmap& Bitmap, TIOParams& P, TTIFFWriterContext& w,
     }
   }
   // Bitmaps written through a 24-bit copy.
-  if (f == vk32RGB || (f == vkCIELab && P.TIFF_PhotometInterpret != ioTIFF_CIELAB) ||
-      f == vkNull) {
+  if (f == vk32RGB || (f == vkCIELab && P.TIFF_PhotometInterpret != ioTIFF_CIELAB) || f == vkNull) {
     work = std::make_unique<TVkBitmap>(Bitmap);
     work->SetPixelFormat(vk24RGB);
     src = work.get();
@@ -195,8 +194,8 @@ void Normalise(TVkBitmap& Bitmap, TIOParams& P, TTIFFWriterContext& w,
     default: {  // vk24RGB
       const int bps = P.BitsPerSample;
       const bool palette = P.TIFF_PhotometInterpret == ioTIFF_RGBPALETTE;
-      const bool quantize = P.SamplesPerPixel == 1 && ((bps >= 2 && bps <= 8) || bps == 16 ||
-                                                       (bps == 1 && palette));
+      const bool quantize =
+          P.SamplesPerPixel == 1 && ((bps >= 2 && bps <= 8) || bps == 16 || (bps == 1 && palette));
       if (quantize && !(bps == 16 && !palette && false)) {
         const int bits = bps == 16 ? 8 : bps;
         const int ncol = std::min(1 << bits, 256);
@@ -251,7 +250,7 @@ void Normalise(TVkBitmap& Bitmap, TIOParams& P, TTIFFWriterContext& w,
       w.Compression = kCompNone;
     } else {
       w.JPEGQuality = P.TIFF_JPEGQuality;
-      w.JPEGColorSpace = w.Kind == okGray ? ioJPEG_GRAYLEV
+      w.JPEGColorSpace = w.Kind == okGray   ? ioJPEG_GRAYLEV
                          : w.Kind == okCMYK ? ioJPEG_CMYK
                                             : P.TIFF_JPEGColorSpace;
       if (w.Kind == okLab) w.Kind = okRGB;
@@ -287,9 +286,8 @@ void Normalise(TVkBitmap& Bitmap, TIOParams& P, TTIFFWriterContext& w,
   if (w.Compression != kCompNone && w.Compression != kCompLZW && w.Compression != kCompPackBits)
     w.HasAlpha = false;
   if (w.Compression == kCompLZW) w.Predictor = kPredictorHorizontal;
-  if (!(w.BitsPerSample == 8 && (w.Samples == 1 || w.Samples == 3) &&
-        w.Photomet != kPhotoPalette && w.Photomet != kPhotoBlackIsZero && !w.HasAlpha &&
-        (w.Kind == okRGB || w.Kind == okLab)))
+  if (!(w.BitsPerSample == 8 && (w.Samples == 1 || w.Samples == 3) && w.Photomet != kPhotoPalette &&
+        w.Photomet != kPhotoBlackIsZero && !w.HasAlpha && (w.Kind == okRGB || w.Kind == okLab)))
     w.Predictor = kPredictorNone;
 }
 
@@ -409,8 +407,7 @@ bool JpegStrip(TVkBitmap& src, int y0, int rows, const TTIFFWriterContext& w,
                std::vector<uint8_t>& out, std::string& error) {
   TVkBitmap strip;
   strip.AssignRect(src, TRect{0, y0, src.Width(), y0 + rows}, false);
-  if (strip.PixelFormat() == vk8g || strip.PixelFormat() == vkCMYK)
-    strip.SetPixelFormat(vk24RGB);
+  if (strip.PixelFormat() == vk8g || strip.PixelFormat() == vkCMYK) strip.SetPixelFormat(vk24RGB);
   strip.RemoveAlphaChannel();
   TIOParams p;
   p.JPEG_Quality = w.JPEGQuality;
@@ -429,8 +426,8 @@ bool JpegStrip(TVkBitmap& src, int y0, int rows, const TTIFFWriterContext& w,
 
 uint32_t Put(TStream& s, const std::vector<uint8_t>& b, bool& ok) {
   const int64_t at = s.Position();
-  if (!b.empty() && s.Write(b.data(), static_cast<int64_t>(b.size())) !=
-                        static_cast<int64_t>(b.size()))
+  if (!b.empty() &&
+      s.Write(b.data(), static_cast<int64_t>(b.size())) != static_cast<int64_t>(b.size()))
     ok = false;
   return static_cast<uint32_t>(at);
 }
@@ -505,7 +502,7 @@ int TIFFWriteStream(TStream& Stream, bool Insert, TVkBitmap& Bitmap, TProgressRe
         case kCompCCITTFax3:
         case kCompCCITTFax4: {
           TCcittParams cp;
-          cp.Mode = w.Compression == kCompCCITTRLE   ? ccittModifiedHuffman
+          cp.Mode = w.Compression == kCompCCITTRLE    ? ccittModifiedHuffman
                     : w.Compression == kCompCCITTFax3 ? ccittGroup3
                                                       : ccittGroup4;
           cp.T4Options = w.T4Options;
@@ -526,11 +523,13 @@ int TIFFWriteStream(TStream& Stream, bool Insert, TVkBitmap& Bitmap, TProgressRe
   if (Progress.IsAborting()) return 0;
 
   TVkTIFFIFDWriter ifd(ms);
-  ifd.WriteSingleLong(kTagNewSubfileType, static_cast<uint32_t>(std::max(Params.TIFF_NewSubfileType, 0)));
+  ifd.WriteSingleLong(kTagNewSubfileType,
+                      static_cast<uint32_t>(std::max(Params.TIFF_NewSubfileType, 0)));
   ifd.WriteSingleLong(kTagImageWidth, static_cast<uint32_t>(width));
   ifd.WriteSingleLong(kTagImageLength, static_cast<uint32_t>(height));
-  ifd.WriteMultiShort(kTagBitsPerSample,
-                      std::vector<uint16_t>(static_cast<size_t>(spp), static_cast<uint16_t>(w.BitsPerSample)));
+  ifd.WriteMultiShort(
+      kTagBitsPerSample,
+      std::vector<uint16_t>(static_cast<size_t>(spp), static_cast<uint16_t>(w.BitsPerSample)));
   ifd.WriteSingleShort(kTagCompression, static_cast<uint16_t>(w.Compression));
   ifd.WriteSingleShort(kTagPhotometric, static_cast<uint16_t>(w.Photomet));
   if (IsCcittCode(w.Compression)) {
@@ -561,7 +560,8 @@ int TIFFWriteStream(TStream& Stream, bool Insert, TVkBitmap& Bitmap, TProgressRe
                         {static_cast<uint16_t>(std::max(Params.TIFF_PageNumber, 0)),
                          static_cast<uint16_t>(std::max(Params.TIFF_PageCount, 0))});
   ifd.WriteString(kTagSoftware, Params.EXIF_Software);
-  if (w.Predictor == kPredictorHorizontal) ifd.WriteSingleShort(kTagPredictor, kPredictorHorizontal);
+  if (w.Predictor == kPredictorHorizontal)
+    ifd.WriteSingleShort(kTagPredictor, kPredictorHorizontal);
   std::vector<TRGB> palette;
   if (w.Photomet == kPhotoPalette) {
     palette = w.Kind == okPalette8 ? src.PaletteVector() : w.QuantPalette;
@@ -574,8 +574,9 @@ int TIFFWriteStream(TStream& Stream, bool Insert, TVkBitmap& Bitmap, TProgressRe
   }
   if (w.HasAlpha) ifd.WriteSingleShort(kTagExtraSamples, kExtraUnassociatedAlpha);
   if (w.SampleFormat != kSampleFormatUInt)
-    ifd.WriteMultiShort(kTagSampleFormat, std::vector<uint16_t>(static_cast<size_t>(spp),
-                                                                static_cast<uint16_t>(w.SampleFormat)));
+    ifd.WriteMultiShort(
+        kTagSampleFormat,
+        std::vector<uint16_t>(static_cast<size_t>(spp), static_cast<uint16_t>(w.SampleFormat)));
   if (w.Photomet == kPhotoYCbCr) ifd.WriteMultiShort(kTagYCbCrSubSampling, {2, 2});
   if (w.Photomet == kPhotoSeparated) ifd.WriteSingleShort(kTagInkSet, 1);
   ifd.WriteArrayOfByte(kTagPhotoshop, kTiffUndefined, Params.TIFF_PhotoshopImageResources);

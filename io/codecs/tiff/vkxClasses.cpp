@@ -51,8 +51,8 @@ bool TVkTIFFIFDReader::ReadHeader(const uint8_t* Provided) {
   const uint64_t version = Decode(h + 2, 2);
   fHeader.BigTIFF = version == kTiffVersionBig;
   if (fHeader.BigTIFF) {
-    if (Provided != nullptr || !ReadAt(0, h, kTiffBigHeaderSize) || Decode(h + 4, 2) != kTiffBigOffsetSize ||
-        Decode(h + 6, 2) != 0)
+    if (Provided != nullptr || !ReadAt(0, h, kTiffBigHeaderSize) ||
+        Decode(h + 4, 2) != kTiffBigOffsetSize || Decode(h + 6, 2) != 0)
       return false;
     fHeader.FirstIFD = Decode(h + 8, 8);
   } else {
@@ -283,9 +283,9 @@ std::vector<int64_t> TVkTIFFIFDReader::ReadArrayIntegers(uint16_t Tag, uint64_t 
   if (ts == 0 || !EntryBytes(*e, b, MaxCount * ts)) return out;
   const size_t n = b.size() / ts;
   out.resize(n);
-  const bool plain = e->Type == kTiffByte || e->Type == kTiffUndefined ||
-                     e->Type == kTiffShort || e->Type == kTiffLong || e->Type == kTiffIFD ||
-                     e->Type == kTiffLong8 || e->Type == kTiffIFD8;
+  const bool plain = e->Type == kTiffByte || e->Type == kTiffUndefined || e->Type == kTiffShort ||
+                     e->Type == kTiffLong || e->Type == kTiffIFD || e->Type == kTiffLong8 ||
+                     e->Type == kTiffIFD8;
   for (size_t i = 0; i < n; ++i) {
     const uint8_t* p = b.data() + i * ts;
     if (plain) {
