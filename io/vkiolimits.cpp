@@ -20,22 +20,24 @@ bool CheckImageAllocation(const TProgressRec& Progress, const char* FormatName, 
                           int64_t Height, int64_t AvailableBytes, double MaxPixelsPerByte) {
   const std::string size = std::to_string(Width) + " x " + std::to_string(Height) + " pixels";
   if (Width <= 0 || Height <= 0) {
-    Progress.Fail(std::string(FormatName) + " header claims an image of " + size);
+    Progress.Fail(iecInvalid, std::string(FormatName) + " header claims an image of " + size);
     return false;
   }
   // Both factors are below 2^31 for every header field we read, so the product fits.
   const long double pixels = static_cast<long double>(Width) * Height;
   if (pixels > static_cast<long double>(MaxImagePixels())) {
-    Progress.Fail(std::string(FormatName) + " header claims " + size + ", above the limit of " +
-                  std::to_string(MaxImagePixels()) + " pixels");
+    Progress.Fail(iecTooLarge, std::string(FormatName) + " header claims " + size +
+                                   ", above the limit of " + std::to_string(MaxImagePixels()) +
+                                   " pixels");
     return false;
   }
   if (MaxPixelsPerByte > 0 &&
       static_cast<long double>(AvailableBytes < 0 ? 0 : AvailableBytes) * MaxPixelsPerByte *
               (1 + 1e-9L) <
           pixels) {  // the tolerance keeps exact ratios such as 8/24 from failing by rounding
-    Progress.Fail(std::string(FormatName) + " header claims " + size + " but the data holds only " +
-                  std::to_string(AvailableBytes) + " bytes");
+    Progress.Fail(iecTooLarge, std::string(FormatName) + " header claims " + size +
+                                   " but the data holds only " + std::to_string(AvailableBytes) +
+                                   " bytes");
     return false;
   }
   return true;
@@ -44,9 +46,10 @@ bool CheckImageAllocation(const TProgressRec& Progress, const char* FormatName, 
 bool CheckClaimedBytes(const TProgressRec& Progress, const char* FormatName, const char* What,
                        int64_t Claimed, int64_t AvailableBytes) {
   if (Claimed >= 0 && Claimed <= AvailableBytes) return true;
-  Progress.Fail(std::string(FormatName) + " " + What + " claims " + std::to_string(Claimed) +
-                " bytes but only " + std::to_string(AvailableBytes < 0 ? 0 : AvailableBytes) +
-                " remain");
+  Progress.Fail(iecTruncated, std::string(FormatName) + " " + What + " claims " +
+                                  std::to_string(Claimed) + " bytes but only " +
+                                  std::to_string(AvailableBytes < 0 ? 0 : AvailableBytes) +
+                                  " remain");
   return false;
 }
 

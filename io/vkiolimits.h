@@ -20,16 +20,17 @@ constexpr double kDeflateMaxExpansion = 1032.0;  // zlib's worst-case inflate ra
 
 // Before allocating Width x Height pixels claimed by a header: answers True when the size is
 // positive, within MaxImagePixels, and AvailableBytes (the data left in the stream) times
-// MaxPixelsPerByte reaches Width x Height. Otherwise fails Progress (Aborting set) with a reason
-// naming the numbers, e.g. "BMP header claims 100000 x 100000 pixels but the data holds only
-// 54 bytes", and answers False. MaxPixelsPerByte <= 0 skips the data-size test (formats whose
-// coding can describe any size in a few bytes).
+// MaxPixelsPerByte reaches Width x Height. Otherwise fails Progress (Aborting set, iecTooLarge, or
+// iecInvalid for a size that is not positive) with a reason naming the numbers, e.g. "BMP header
+// claims 100000 x 100000 pixels but the data holds only 54 bytes", and answers False.
+// MaxPixelsPerByte <= 0 skips the data-size test (formats whose coding can describe any size in a
+// few bytes).
 bool CheckImageAllocation(const TProgressRec& Progress, const char* FormatName, int64_t Width,
                           int64_t Height, int64_t AvailableBytes, double MaxPixelsPerByte);
 
 // Before allocating a buffer of Claimed bytes whose size comes from the file (colour tables,
 // chunks, gathered sub-blocks): True when Claimed is 0 to AvailableBytes, else fails Progress
-// naming What and the numbers.
+// (iecTruncated) naming What and the numbers.
 bool CheckClaimedBytes(const TProgressRec& Progress, const char* FormatName, const char* What,
                        int64_t Claimed, int64_t AvailableBytes);
 

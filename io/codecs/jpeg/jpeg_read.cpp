@@ -210,7 +210,8 @@ int JPEGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool N
     Params.Height = h;
     const int comps = jpeg.Decomp_GetOutputComponents();
     if (comps != 1 && comps != 3 && comps != 4) {
-      Progress.Fail("JPEG: " + std::to_string(comps) + " colour components are not supported");
+      Progress.Fail(iecUnsupported,
+                    "JPEG: " + std::to_string(comps) + " colour components are not supported");
       return 0;
     }
     const TVkJpegColorSpace out = jpeg.Decomp_GetOutColorSpace();
@@ -218,8 +219,8 @@ int JPEGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool N
     if (NativePixelFormat && out == vkjcsGrayscale) format = vk8g;
     if (NativePixelFormat && out == vkjcsCMYK) format = vkCMYK;
     if (!Bitmap.Allocate(w, h, format)) {
-      Progress.Fail("JPEG: cannot allocate " + std::to_string(w) + " x " + std::to_string(h) +
-                    " pixels");
+      Progress.Fail(iecTooLarge, "JPEG: cannot allocate " + std::to_string(w) + " x " +
+                                     std::to_string(h) + " pixels");
       return 0;
     }
     const bool complementCmyk = !jpeg.Decomp_GetSawAdobeMarker() != InvertCMYK;
@@ -242,14 +243,14 @@ int JPEGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool N
     }
     if (Progress.IsAborting()) return rowsRead;
     if (rowsRead < wanted) {
-      Progress.Fail("JPEG: only " + std::to_string(rowsRead) + " of " + std::to_string(wanted) +
-                    " rows could be read");
+      Progress.Fail(iecTruncated, "JPEG: only " + std::to_string(rowsRead) + " of " +
+                                      std::to_string(wanted) + " rows could be read");
       return rowsRead;
     }
     if (jpeg.Decomp_GetInputEnded()) {
       // libjpeg filled the missing part of a truncated file with gray: keep the rows, but the
       // file is damaged.
-      Progress.Fail("JPEG: the file ends before the image data does");
+      Progress.Fail(iecTruncated, "JPEG: the file ends before the image data does");
       return rowsRead;
     }
     if (Params.JPEG_EnableAdjustOrientation && wanted == h &&
@@ -266,7 +267,8 @@ int JPEGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool N
       jpeg.Decomp_FinishDecompress();
     }
   } catch (const EVkJpegError& e) {
-    Progress.Fail(std::string("JPEG: ") + e.what());
+    Progress.Fail(IsJpegInputEndError(e.Code()) ? iecTruncated : iecInvalid,
+                  std::string("JPEG: ") + e.what());
   } catch (const std::exception& e) {
     Progress.Fail(std::string("JPEG: ") + e.what());
   }

@@ -89,8 +89,8 @@ void JPEGWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params,
                      TProgressRec& Progress) {
   const int w = Bitmap.Width(), h = Bitmap.Height();
   if (w <= 0 || h <= 0) {
-    Progress.Fail("JPEG: cannot write an image of " + std::to_string(w) + " x " +
-                  std::to_string(h) + " pixels");
+    Progress.Fail(iecInvalid, "JPEG: cannot write an image of " + std::to_string(w) + " x " +
+                                  std::to_string(h) + " pixels");
     return;
   }
   JpegPrepareMarkersForSave(Params);
@@ -162,6 +162,9 @@ void JPEGWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params,
       Progress.Report(static_cast<int>(int64_t(y + 1) * 100 / h));
     }
     if (!Progress.IsAborting()) jpeg.Comp_FinishCompress();
+  } catch (const EVkJpegError& e) {
+    Progress.Fail(IsJpegWriteError(e.Code()) ? iecIOError : iecInvalid,
+                  std::string("JPEG: ") + e.what());
   } catch (const std::exception& e) {
     Progress.Fail(std::string("JPEG: ") + e.what());
   }

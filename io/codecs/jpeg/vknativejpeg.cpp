@@ -18,6 +18,13 @@
 
 namespace tessaly {
 
+bool IsJpegInputEndError(int Code) {
+  return Code == JERR_INPUT_EOF;
+}
+bool IsJpegWriteError(int Code) {
+  return Code == JERR_FILE_WRITE;
+}
+
 static_assert(int(JCS_GRAYSCALE) == vkjcsGrayscale && int(JCS_RGB) == vkjcsRGB &&
               int(JCS_YCbCr) == vkjcsYCbCr && int(JCS_CMYK) == vkjcsCMYK &&
               int(JCS_YCCK) == vkjcsYCCK && int(JCS_EXT_BGR) == vkjcsExtBGR);

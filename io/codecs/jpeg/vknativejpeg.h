@@ -23,6 +23,10 @@ class EVkJpegError : public std::runtime_error {
   int fCode;
 };
 
+// Error codes of libjpeg: the data ended before the image did; the destination refused data.
+bool IsJpegInputEndError(int Code);
+bool IsJpegWriteError(int Code);
+
 // libjpeg colour spaces, by the library's ordinals (J_COLOR_SPACE).
 enum TVkJpegColorSpace : uint8_t {
   vkjcsUnknown = 0,

@@ -179,8 +179,8 @@ void PNGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
 
     const TVkPixelFormat format = TargetFormat(native, h);
     if (!Bitmap.Allocate(static_cast<int>(h.width), static_cast<int>(h.height), format)) {
-      Progress.Fail("PNG: cannot allocate " + std::to_string(h.width) + " x " +
-                    std::to_string(h.height) + " pixels");
+      Progress.Fail(iecTooLarge, "PNG: cannot allocate " + std::to_string(h.width) + " x " +
+                                     std::to_string(h.height) + " pixels");
       return;
     }
     if (format == vk8p) {
@@ -210,7 +210,7 @@ void PNGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
     TVkBitmap* alpha = nullptr;
     if (kind == prkSplitAlpha) {
       if (Bitmap.IsAlpha()) {
-        Progress.Fail("Cannot load PNG into alpha channel");
+        Progress.Fail(iecTooLarge, "Cannot load PNG into alpha channel");
         return;
       }
       alpha = Bitmap.AlphaChannel();
@@ -252,7 +252,9 @@ void PNGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
     if (format == vk8p && png.Decomp_getTRNS(trns)) ApplyPaletteTransparency(Bitmap, trns);
   } catch (const std::exception& e) {
     // The bitmap keeps the rows read so far; an error once the image is complete is harmless.
-    if (!finished) Progress.Fail(std::string("PNG: ") + e.what());
+    // The read callback's error: the data ended (or could not be read) before the image did.
+    const bool cut = std::string(e.what()) == kPngReadErrorMessage;
+    if (!finished) Progress.Fail(cut ? iecTruncated : iecInvalid, std::string("PNG: ") + e.what());
   }
 }
 

@@ -292,7 +292,8 @@ void PNGWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
     }
     if (!Progress.IsAborting()) png.Comp_writeEnd();
   } catch (const EVkPngError& e) {
-    Progress.Fail(std::string("PNG: ") + e.what());
+    const bool io = std::string(e.what()) == kPngWriteErrorMessage;
+    Progress.Fail(io ? iecIOError : iecInvalid, std::string("PNG: ") + e.what());
   }
 }
 

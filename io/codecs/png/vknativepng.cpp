@@ -34,7 +34,7 @@ struct TVkPngCallbacks {
     } catch (...) {
       failed = true;
     }
-    if (failed || got < length) png_error(png, "Read Error");
+    if (failed || got < length) png_error(png, kPngReadErrorMessage);
   }
 
   static void Write(png_structp png, png_bytep data, size_t length) {
@@ -45,7 +45,7 @@ struct TVkPngCallbacks {
     } catch (...) {
       ok = false;
     }
-    if (!ok) png_error(png, "Write Error");
+    if (!ok) png_error(png, kPngWriteErrorMessage);
   }
   static void Flush(png_structp) {}
 };

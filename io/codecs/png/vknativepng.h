@@ -25,6 +25,10 @@ class EVkPngError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// libpng's messages for a failed stream callback.
+constexpr const char* kPngReadErrorMessage = "Read Error";
+constexpr const char* kPngWriteErrorMessage = "Write Error";
+
 // Version passed to the libpng create calls.
 extern const char* const kVkPngLibVersion;
 
