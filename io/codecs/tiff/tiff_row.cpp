@@ -1,5 +1,4 @@
 // The TIFF registry row: the stream header's test and the header and first directory test.
-// Read and Write come with the codec (TIFFReadStream, TIFFWriteStream).
 #include "bitmap/vkxBitmaps.h"
 #include "io/codecs/foreign/foreignfilt.h"
 #include "io/codecs/tiff/tiff_probe.h"
@@ -29,6 +28,20 @@ TIOFileType SniffDirectory(TStream& s) {
   return IsCameraRawHeader(s) ? ftRAW : ftTIFF;
 }
 
+int Read(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, TIOMaskPtr& mask,
+         int64_t, bool paramsOnly) {
+  int count = 0;
+  TIFFReadStream(bitmap, s, count, nullptr, false, false, false, false, mask, paramsOnly, progress,
+                 p);
+  if (!progress.IsAborting() && p.TIFF_Compression == ioTIFF_UNKNOWN)
+    progress.Fail(iecUnsupported, "TIFF compression not supported");
+  return count;
+}
+
+void Write(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, bool) {
+  TIFFWriteStream(s, false, bitmap, progress, p);
+}
+
 // The pages of the main chain, from the headers only.
 int CountPages(TStream& s) {
   TVkBitmap scratch;
@@ -55,6 +68,8 @@ const TVkCodecRow& CodecRow_tiff() {
     r.SaveOrder = 7;
     r.Detect = {{6, SniffStreamHeader}, {8, SniffDirectory}};
     r.StreamHeaderId = kStreamHeaderTIFF;
+    r.Read = Read;
+    r.Write = Write;
     r.Count = CountPages;
     return r;
   }();
