@@ -17,6 +17,7 @@ int RunConvert(Args& args);
 int RunLayers(Args& args);
 int RunFlatten(Args& args);
 int RunCompose(Args& args);
+int RunFrames(Args& args);
 
 // Reports "FILE: reason (cause)" on standard error and answers 1; with Json also prints
 // {"file":FILE,"error":reason,"cause":cause} on standard output, in place of the file's object.

@@ -21,6 +21,7 @@ constexpr const char* kUsage =
     "  tessaly-cli layers [--json] FILE.lyr               the layers of a layers file\n"
     "  tessaly-cli flatten FILE.lyr OUT                   all layers merged, written by extension\n"
     "  tessaly-cli compose --base FILE|WxH [--layer FILE[@X,Y]]... [--shadow] [--key RRGGBB] OUT\n"
+    "  tessaly-cli frames insert|replace|delete FILE [--at N] [IMAGE]\n"
     "\n"
     "convert loads IN by extension, then by content, applies each --set to the I/O parameters\n"
     "(field names such as JPEG_Quality=90, BMP_Compression=ioBMP_RLE, BitsPerSample=4;\n"
@@ -33,6 +34,9 @@ constexpr const char* kUsage =
     "above it at X,Y with its own alpha; --shadow gives every layer the editor's Add Shadow.\n"
     "OUT.lyr is written as a layers file; any other OUT gets every layer merged, then --key\n"
     "makes that exact colour transparent.\n"
+    "\n"
+    "frames edits FILE in place (GIF): insert puts IMAGE before frame N (default: after the\n"
+    "last), replace puts it in the place of frame N, delete removes frame N.\n"
     "\n"
     "exit status: 0 done, 1 a file could not be read or written, 2 usage error\n";
 
@@ -74,6 +78,7 @@ int Main(int argc, char** argv) {
     if (command == "layers") return RunLayers(args);
     if (command == "flatten") return RunFlatten(args);
     if (command == "compose") return RunCompose(args);
+    if (command == "frames") return RunFrames(args);
     if (command.empty()) throw UsageError("no command given");
     throw UsageError("unknown command \"" + command + "\"");
   } catch (const UsageError& e) {

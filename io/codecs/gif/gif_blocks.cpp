@@ -4,11 +4,11 @@
 
 namespace tessaly::gif {
 
-TGifHeadResult ReadHead(TGifInput& In, TGifHead& Head) {
+TGifHeadResult ReadHead(TVkByteReader& In, TGifHead& Head) {
   char header[kHeaderSize];
-  if (!In.Bytes(header, 3)) return ghNotGif;
+  if (!ReadBytes(In, header, 3)) return ghNotGif;
   if (std::memcmp(header, kSignature, 3) != 0) return ghNotGif;
-  if (!In.Bytes(header + 3, 3)) return ghTruncated;
+  if (!ReadBytes(In, header + 3, 3)) return ghTruncated;
   Head.version.assign(header, kHeaderSize);
   if (!Head.screen.Read(In)) return ghTruncated;
   Head.global.entries.clear();
@@ -17,7 +17,7 @@ TGifHeadResult ReadHead(TGifInput& In, TGifHead& Head) {
   return ghOk;
 }
 
-bool ReadGraphicControl(TGifInput& In, TGifGraphicControl& Gce) {
+bool ReadGraphicControl(TVkByteReader& In, TGifGraphicControl& Gce) {
   std::vector<uint8_t> body;
   const bool complete = GatherSubBlocks(In, body);
   Gce = TGifGraphicControl{};

@@ -16,7 +16,7 @@ struct TGifHead {
 };
 
 enum TGifHeadResult : uint8_t { ghOk, ghNotGif, ghTruncated };
-TGifHeadResult ReadHead(TGifInput& In, TGifHead& Head);
+TGifHeadResult ReadHead(TVkByteReader& In, TGifHead& Head);
 
 enum TGifWalkEnd : uint8_t {
   gwTrailer,  // the trailer byte
@@ -25,21 +25,21 @@ enum TGifWalkEnd : uint8_t {
 };
 
 // Visitor:
-//   bool Extension(uint8_t Label, TGifInput& In): reads or skips the sub-blocks (terminator
+//   bool Extension(uint8_t Label, TVkByteReader& In): reads or skips the sub-blocks (terminator
 //     included);
-//   bool Image(const TGifImageDescriptor& D, const TGifColorTable* Local, TGifInput& In): reads
+//   bool Image(const TGifImageDescriptor& D, const TGifColorTable* Local, TVkByteReader& In): reads
 //     or skips the code size byte and the data sub-blocks.
 // Either answers False to stop the walk. Bytes other than the three introducers are skipped one
 // at a time, as garbage between blocks.
 template <class Visitor>
-TGifWalkEnd WalkBlocks(TGifInput& In, Visitor& V) {
+TGifWalkEnd WalkBlocks(TVkByteReader& In, Visitor& V) {
   for (;;) {
     uint8_t b;
-    if (!In.Byte(b)) return gwEnded;
+    if (!ReadByte(In, b)) return gwEnded;
     if (b == kTrailer) return gwTrailer;
     if (b == kExtensionIntroducer) {
       uint8_t label;
-      if (!In.Byte(label)) return gwEnded;
+      if (!ReadByte(In, label)) return gwEnded;
       if (!V.Extension(label, In)) return gwStopped;
     } else if (b == kImageSeparator) {
       TGifImageDescriptor d;
@@ -52,13 +52,13 @@ TGifWalkEnd WalkBlocks(TGifInput& In, Visitor& V) {
 }
 
 // Skips the code size byte and the data sub-blocks of an image.
-inline bool SkipImageData(TGifInput& In) {
+inline bool SkipImageData(TVkByteReader& In) {
   uint8_t codeSize;
-  return In.Byte(codeSize) && SkipSubBlocks(In);
+  return ReadByte(In, codeSize) && SkipSubBlocks(In);
 }
 
 // Reads the graphic control extension's body (the label was read); False when truncated. A
 // body of another size than 4 is read as far as it goes, the rest skipped.
-bool ReadGraphicControl(TGifInput& In, TGifGraphicControl& Gce);
+bool ReadGraphicControl(TVkByteReader& In, TGifGraphicControl& Gce);
 
 }  // namespace tessaly::gif

@@ -2,9 +2,9 @@
 
 namespace tessaly::gif {
 
-bool TGifScreen::Read(TGifInput& In) {
-  return In.Word(width) && In.Word(height) && In.Byte(packed) && In.Byte(background) &&
-         In.Byte(aspect);
+bool TGifScreen::Read(TVkByteReader& In) {
+  return ReadWord(In, width) && ReadWord(In, height) && ReadByte(In, packed) &&
+         ReadByte(In, background) && ReadByte(In, aspect);
 }
 
 void TGifScreen::Append(std::vector<uint8_t>& Out) const {
@@ -25,8 +25,9 @@ void TGifGraphicControl::Append(std::vector<uint8_t>& Out) const {
   Out.push_back(0);
 }
 
-bool TGifImageDescriptor::Read(TGifInput& In) {
-  return In.Word(left) && In.Word(top) && In.Word(width) && In.Word(height) && In.Byte(packed);
+bool TGifImageDescriptor::Read(TVkByteReader& In) {
+  return ReadWord(In, left) && ReadWord(In, top) && ReadWord(In, width) && ReadWord(In, height) &&
+         ReadByte(In, packed);
 }
 
 void TGifImageDescriptor::Append(std::vector<uint8_t>& Out) const {
@@ -38,10 +39,10 @@ void TGifImageDescriptor::Append(std::vector<uint8_t>& Out) const {
   Out.push_back(packed);
 }
 
-bool TGifColorTable::Read(TGifInput& In, int Bits) {
+bool TGifColorTable::Read(TVkByteReader& In, int Bits) {
   const int n = TableEntries(Bits);
   uint8_t raw[3 * 256];
-  if (!In.Bytes(raw, 3 * n)) return false;
+  if (!ReadBytes(In, raw, 3 * n)) return false;
   entries.resize(size_t(n));
   for (int i = 0; i < n; ++i) entries[size_t(i)] = TRGB{raw[3 * i + 2], raw[3 * i + 1], raw[3 * i]};
   return true;
@@ -55,23 +56,23 @@ void TGifColorTable::Append(std::vector<uint8_t>& Out) const {
   }
 }
 
-bool SkipSubBlocks(TGifInput& In) {
+bool SkipSubBlocks(TVkByteReader& In) {
   for (;;) {
     uint8_t n;
-    if (!In.Byte(n)) return false;
+    if (!ReadByte(In, n)) return false;
     if (n == 0) return true;
-    if (!In.Skip(n)) return false;
+    if (!SkipBytes(In, n)) return false;
   }
 }
 
-bool GatherSubBlocks(TGifInput& In, std::vector<uint8_t>& Data) {
+bool GatherSubBlocks(TVkByteReader& In, std::vector<uint8_t>& Data) {
   for (;;) {
     uint8_t n;
-    if (!In.Byte(n)) return false;
+    if (!ReadByte(In, n)) return false;
     if (n == 0) return true;
     const size_t at = Data.size();
     Data.resize(at + n);
-    if (!In.Bytes(Data.data() + at, n)) {
+    if (!ReadBytes(In, Data.data() + at, n)) {
       Data.resize(at);
       return false;
     }

@@ -7,9 +7,29 @@
 #include <vector>
 
 #include "bitmap/vkpixeltypes.h"
-#include "io/codecs/gif/gif_input.h"
+#include "io/codecs/common/vkbytereader.h"
 
 namespace tessaly::gif {
+
+// Exact reads through the shared byte reader: False when the data ends first.
+inline bool ReadByte(TVkByteReader& In, uint8_t& Value) {
+  const int c = In.Next();
+  if (c < 0) return false;
+  Value = uint8_t(c);
+  return true;
+}
+inline bool ReadBytes(TVkByteReader& In, void* Dest, size_t Count) {
+  return In.Read(Dest, Count) == Count;
+}
+inline bool SkipBytes(TVkByteReader& In, size_t Count) {
+  return In.Skip(Count) == Count;
+}
+inline bool ReadWord(TVkByteReader& In, uint16_t& Value) {
+  uint8_t b[2];
+  if (!ReadBytes(In, b, 2)) return false;
+  Value = uint16_t(b[0] | (b[1] << 8));
+  return true;
+}
 
 constexpr char kSignature[] = "GIF";  // the reader checks only these three letters
 constexpr char kDefaultVersion[] = "GIF89a";
@@ -53,7 +73,7 @@ struct TGifScreen {
 
   bool HasGlobalTable() const { return (packed & 0x80) != 0; }
   int TableBits() const { return (packed & 7) + 1; }
-  bool Read(TGifInput& In);
+  bool Read(TVkByteReader& In);
   void Append(std::vector<uint8_t>& Out) const;
 };
 
@@ -78,7 +98,7 @@ struct TGifImageDescriptor {
   bool HasLocalTable() const { return (packed & 0x80) != 0; }
   bool Interlaced() const { return (packed & 0x40) != 0; }
   int TableBits() const { return (packed & 7) + 1; }
-  bool Read(TGifInput& In);
+  bool Read(TVkByteReader& In);
   // With the separator.
   void Append(std::vector<uint8_t>& Out) const;
 };
@@ -87,7 +107,7 @@ constexpr int kImageDescriptorSize = 9;
 // A colour table: 3 x 2^Bits bytes, red, green, blue (held as TRGB, blue first).
 struct TGifColorTable {
   std::vector<TRGB> entries;
-  bool Read(TGifInput& In, int Bits);
+  bool Read(TVkByteReader& In, int Bits);
   void Append(std::vector<uint8_t>& Out) const;
 };
 
@@ -98,8 +118,8 @@ inline void AppendWord(std::vector<uint8_t>& Out, uint16_t v) {
 
 // Sub-blocks (length byte, data) up to the 0-length terminator. Skip passes over them; Gather
 // appends their data. False when the stream ends before the terminator.
-bool SkipSubBlocks(TGifInput& In);
-bool GatherSubBlocks(TGifInput& In, std::vector<uint8_t>& Data);
+bool SkipSubBlocks(TVkByteReader& In);
+bool GatherSubBlocks(TVkByteReader& In, std::vector<uint8_t>& Data);
 // Appends Data as sub-blocks of at most Chunk bytes and the terminator.
 void AppendSubBlocks(std::vector<uint8_t>& Out, const uint8_t* Data, size_t Size,
                      int Chunk = kWriteSubBlock);

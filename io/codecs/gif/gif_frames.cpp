@@ -40,18 +40,18 @@ struct TSpanRecorder {
   TGifLayout& layout;
   bool cut = false;
 
-  bool Extension(uint8_t label, TGifInput& in) {
+  bool Extension(uint8_t label, TVkByteReader& in) {
     TSpan s;
-    s.start = in.Offset() - 2;
+    s.start = in.Consumed() - 2;
     s.frame = layout.frames;
     s.kind = label == kLabelGraphicControl ? skControl : skOtherExtension;
     std::vector<uint8_t> data;
     if (label == kLabelApplication) {
       uint8_t n;
-      if (!in.Byte(n)) return cut = true, false;
+      if (!ReadByte(in, n)) return cut = true, false;
       if (n != 0) {
         char id[kMaxSubBlock];
-        if (!in.Bytes(id, n)) return cut = true, false;
+        if (!ReadBytes(in, id, n)) return cut = true, false;
         if (!GatherSubBlocks(in, data)) return cut = true, false;
         if (n == kApplicationIdSize && std::memcmp(id, kNetscapeId, kApplicationIdSize) == 0) {
           s.kind = skLoop;
@@ -62,19 +62,19 @@ struct TSpanRecorder {
     } else if (!SkipSubBlocks(in)) {
       return cut = true, false;
     }
-    s.end = in.Offset();
+    s.end = in.Consumed();
     layout.spans.push_back(s);
     return true;
   }
-  bool Image(const TGifImageDescriptor& d, const TGifColorTable* local, TGifInput& in) {
+  bool Image(const TGifImageDescriptor& d, const TGifColorTable* local, TVkByteReader& in) {
     TSpan s;
-    s.start = in.Offset() - 1 - kImageDescriptorSize -
+    s.start = in.Consumed() - 1 - kImageDescriptorSize -
               (local != nullptr ? 3 * int64_t(local->entries.size()) : 0);
     s.kind = skImage;
     s.frame = layout.frames++;
     (void)d;
     if (!SkipImageData(in)) return cut = true, false;
-    s.end = in.Offset();
+    s.end = in.Consumed();
     layout.spans.push_back(s);
     return true;
   }
@@ -89,16 +89,16 @@ bool ReadLayout(TStream& In, TGifLayout& layout, const TProgressRec& progress) {
     return false;
   }
   TBufferStream s(layout.bytes.data(), size);
-  TGifInput in(s);
+  TVkByteReader in(s);
   const TGifHeadResult head = ReadHead(in, layout.head);
   if (head != ghOk) {
     progress.Fail(head == ghNotGif ? iecInvalid : iecTruncated,
                   head == ghNotGif
                       ? "not a GIF file (no \"GIF\" signature)"
-                      : "GIF header cut short at " + std::to_string(in.Offset()) + " bytes");
+                      : "GIF header cut short at " + std::to_string(in.Consumed()) + " bytes");
     return false;
   }
-  layout.blocksStart = in.Offset();
+  layout.blocksStart = in.Consumed();
   TSpanRecorder recorder{layout};
   WalkBlocks(in, recorder);
   if (recorder.cut) {

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/common/vkpalette.h"
+#include "io/codecs/common/vkrowbits.h"
 #include "io/codecs/gif/gif_blocks.h"
 #include "io/codecs/gif/gif_lzw.h"
 #include "io/codecs/gif/gif_private.h"
@@ -35,11 +37,6 @@ struct TFrame {
   TVkPixelFormat Format(bool native) const {
     if (BlackAndWhite()) return vk1g;
     return native ? vk8p : vk24RGB;
-  }
-  // Colour of every index; indices beyond the table are black.
-  void Lookup(TRGB (&lut)[256]) const {
-    for (int i = 0; i < 256; ++i)
-      lut[i] = size_t(i) < table.size() ? table[size_t(i)] : TRGB{0, 0, 0};
   }
 };
 
@@ -84,11 +81,11 @@ class TGifReader {
 
   int Run();
 
-  bool Extension(uint8_t label, TGifInput& in);
-  bool Image(const TGifImageDescriptor& d, const TGifColorTable* local, TGifInput& in);
+  bool Extension(uint8_t label, TVkByteReader& in);
+  bool Image(const TGifImageDescriptor& d, const TGifColorTable* local, TVkByteReader& in);
 
  private:
-  bool Decode(TGifInput& in, TFrame& f, int index);
+  bool Decode(TVkByteReader& in, TFrame& f, int index);
   bool Compose(const TFrame& f);
   void DeliverFrame(const TFrame& f);
   void DeliverCanvas();
@@ -126,28 +123,28 @@ void TGifReader::ChooseTable(const TGifColorTable* local, TFrame& f) const {
     f.table = fHead.global.entries;
     f.tableBits = fHead.screen.TableBits();
   } else {
-    f.table.resize(256);
-    for (int i = 0; i < 256; ++i) f.table[size_t(i)] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
+    f.table = GrayRamp(256);
     f.tableBits = 8;
   }
 }
 
-bool TGifReader::Extension(uint8_t label, TGifInput& in) {
+bool TGifReader::Extension(uint8_t label, TVkByteReader& in) {
   if (label == kLabelGraphicControl) return ReadGraphicControl(in, fGce);
   if (label == kLabelComment) {
     for (;;) {
       uint8_t n;
-      if (!in.Byte(n)) return false;
+      if (!ReadByte(in, n)) return false;
       if (n == 0) return true;
       std::string line(n, '\0');
-      if (!in.Bytes(line.data(), n)) return false;
+      if (!ReadBytes(in, line.data(), n)) return false;
       fParams.GIF_Comments.push_back(std::move(line));
     }
   }
   return SkipSubBlocks(in);
 }
 
-bool TGifReader::Image(const TGifImageDescriptor& d, const TGifColorTable* local, TGifInput& in) {
+bool TGifReader::Image(const TGifImageDescriptor& d, const TGifColorTable* local,
+                       TVkByteReader& in) {
   const int index = fCount++;
   const TGifGraphicControl gce = fGce;
   fGce = TGifGraphicControl{};
@@ -190,10 +187,10 @@ bool TGifReader::Image(const TGifImageDescriptor& d, const TGifColorTable* local
   return !fProgress.IsAborting();
 }
 
-bool TGifReader::Decode(TGifInput& in, TFrame& f, int index) {
+bool TGifReader::Decode(TVkByteReader& in, TFrame& f, int index) {
   const std::string frame = "GIF frame " + std::to_string(index);
   uint8_t m;
-  if (!in.Byte(m)) {
+  if (!ReadByte(in, m)) {
     fProgress.Fail(iecTruncated, frame + " ends before its image data");
     fFailed = true;
     return false;
@@ -302,8 +299,7 @@ bool TGifReader::Compose(const TFrame& f) {
     }
   }
   if (!f.indices.empty()) {
-    TRGB lut[256];
-    f.Lookup(lut);
+    const TVkPaletteLookup lut(f.table.data(), int(f.table.size()));
     const bool transparent = f.gce.Transparent();
     const uint8_t t = f.gce.transparent;
     for (int y = r.y1; y < r.y2; ++y) {
@@ -331,8 +327,7 @@ void TGifReader::DeliverFrame(const TFrame& f) {
                                     std::to_string(h) + " pixels");
     return;
   }
-  TRGB lut[256];
-  f.Lookup(lut);
+  const TVkPaletteLookup lut(f.table.data(), int(f.table.size()));
   for (int y = 0; y < h; ++y) {
     const uint8_t* src = &f.indices[size_t(y) * w];
     uint8_t* row = fBitmap.Scanline(y);
@@ -343,14 +338,10 @@ void TGifReader::DeliverFrame(const TFrame& f) {
     } else if (format == vk8p) {
       std::memcpy(row, src, size_t(w));
     } else {
-      auto* dst = reinterpret_cast<TRGB*>(row);
-      for (int x = 0; x < w; ++x) dst[x] = lut[src[x]];
+      IndicesToBGR(src, w, lut, reinterpret_cast<TRGB*>(row));
     }
   }
-  if (format == vk8p) {
-    for (int i = 0; i < 256; ++i) fBitmap.SetPalette(i, lut[i]);
-    fBitmap.SetPaletteUsed(TableEntries(f.tableBits));
-  }
+  if (format == vk8p) SetBitmapPalette(fBitmap, f.table);
   if (!f.gce.Transparent()) return;
   const uint8_t t = f.gce.transparent;
   if (std::find(f.indices.begin(), f.indices.end(), t) == f.indices.end()) return;
@@ -382,7 +373,7 @@ void TGifReader::DeliverCanvas() {
 
 int TGifReader::Run() {
   fStreamSize = fStream.Size();
-  TGifInput in(fStream);
+  TVkByteReader in(fStream);
   const TGifHeadResult head = ReadHead(in, fHead);
   if (head == ghNotGif) {
     fProgress.Fail(iecInvalid, "not a GIF file (no \"GIF\" signature)");
@@ -390,7 +381,7 @@ int TGifReader::Run() {
   }
   if (head == ghTruncated) {
     fProgress.Fail(iecTruncated,
-                   "GIF header cut short at " + std::to_string(in.Offset()) + " bytes");
+                   "GIF header cut short at " + std::to_string(in.Consumed()) + " bytes");
     return -1;
   }
   TIOParams& p = fParams;
@@ -408,7 +399,7 @@ int TGifReader::Run() {
   p.GIF_Comments.clear();
 
   WalkBlocks(in, *this);
-  in.SyncStream();
+  in.Sync();
   if (fFailed || fProgress.IsAborting()) return -1;
   p.SetImageCount(fCount);
   p.GIF_ImageIndex = fWanted;
@@ -449,11 +440,11 @@ struct TGifCounter {
   int count = 0;
   TGifGraphicControl gce;
 
-  bool Extension(uint8_t label, TGifInput& in) {
+  bool Extension(uint8_t label, TVkByteReader& in) {
     if (label == kLabelGraphicControl && facts != nullptr) return ReadGraphicControl(in, gce);
     return SkipSubBlocks(in);
   }
-  bool Image(const TGifImageDescriptor& d, const TGifColorTable*, TGifInput& in) {
+  bool Image(const TGifImageDescriptor& d, const TGifColorTable*, TVkByteReader& in) {
     ++count;
     if (facts != nullptr) {
       static const char* const kActions[] = {"ioGIF_None", "ioGIF_DontRemove",
@@ -483,7 +474,7 @@ int GIFReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool Pa
 
 int GIFFrameCount(TStream& Stream) {
   const int64_t start = Stream.Position();
-  TGifInput in(Stream);
+  TVkByteReader in(Stream);
   TGifHead head;
   int count = 0;
   if (ReadHead(in, head) == ghOk) {
@@ -498,7 +489,7 @@ int GIFFrameCount(TStream& Stream) {
 std::vector<TVkFrameFacts> GIFDescribeStream(TStream& Stream) {
   const int64_t start = Stream.Position();
   std::vector<TVkFrameFacts> facts;
-  TGifInput in(Stream);
+  TVkByteReader in(Stream);
   TGifHead head;
   if (ReadHead(in, head) == ghOk) {
     TGifCounter counter;

@@ -1,0 +1,108 @@
+// tessaly-cli frames insert|replace|delete FILE [--at N] [IMAGE]
+// Edits the frames of a file in place through its format's frame entry points. The new file is
+// written beside FILE and renamed over it only when complete, so a failure leaves FILE as it was.
+#include <string>
+
+#include "cli/commands.h"
+#include "io/codecs/gif/giffilter.h"
+#include "io/codecs/vkcodecrow.h"
+#include "io/varnokeio.h"
+#include "io/vkdetect.h"
+#include "io/vksafefile.h"
+#include "platform/vkstreams.h"
+
+namespace tessaly::cli {
+
+namespace {
+
+// What a format offers for editing its frames.
+struct TFrameEditor {
+  TIOFileType FileType;
+  const char* Name;
+  TVkCodecCountFn Count;
+  TVkCodecInsertFn Insert;
+  TVkCodecReplaceFn Replace;
+  TVkCodecDeleteFn Delete;
+};
+
+const TFrameEditor kEditors[] = {
+    {ftGIF, "GIF", GIFFrameCount, GIFInsertFrame, GIFReplaceFrame, GIFDeleteFrame},
+};
+
+const TFrameEditor* EditorFor(TIOFileType ft) {
+  for (const TFrameEditor& e : kEditors)
+    if (e.FileType == ft) return &e;
+  return nullptr;
+}
+
+}  // namespace
+
+int RunFrames(Args& args) {
+  const int at = args.Count("--at");
+  const std::vector<std::string> ops = args.Operands();
+  if (ops.empty()) throw UsageError("frames needs insert, replace or delete");
+  const std::string& action = ops[0];
+  const bool insert = action == "insert", replace = action == "replace",
+             remove = action == "delete";
+  if (!insert && !replace && !remove)
+    throw UsageError("frames takes insert, replace or delete, not \"" + action + "\"");
+  const size_t wanted = remove ? 2 : 3;
+  if (ops.size() != wanted)
+    throw UsageError(remove ? "frames delete needs FILE"
+                            : "frames " + action + " needs FILE IMAGE");
+  if (!insert && at < 0) throw UsageError("frames " + action + " needs --at N");
+  const std::string& file = ops[1];
+
+  const TIOFileType ft = DetectFileFormat(file, 0);
+  if (ft == ftUnknown) return FileError(file, "not a file of a known format");
+  const TFrameEditor* editor = EditorFor(ft);
+  if (editor == nullptr) {
+    const TVkFileFormatInfo* row = FindFormatById(ft);
+    return FileError(file, (row != nullptr ? row->FullName : std::string("this format")) +
+                               " files have no frames to edit");
+  }
+  TMemoryStream in;
+  try {
+    in.LoadFromFile(file);
+  } catch (const std::exception& e) {
+    return FileError(file, e.what());
+  }
+
+  TVarnokeIO io;
+  if (!remove) {
+    const std::string& image = ops[2];
+    try {
+      if (!io.LoadFromFile(image, true)) return FileError(image, io, "cannot be read");
+    } catch (const std::exception& e) {
+      return FileError(image, e.what());
+    }
+  }
+  TVkBitmap& bitmap = *io.VkBitmap();
+  TIOParams& params = io.Params();
+  int index = at;
+  if (insert && index < 0) index = editor->Count(in);
+
+  bool aborting = false;
+  std::string reason;
+  TProgressRec progress;
+  progress.Aborting = &aborting;
+  progress.ErrorText = &reason;
+  std::string error;
+  const bool ok = WriteThroughTemporary(
+      file,
+      [&](TStream& out) {
+        in.SetPosition(0);
+        if (insert)
+          editor->Insert(in, out, bitmap, params, index, progress);
+        else if (replace)
+          editor->Replace(in, out, bitmap, params, index, progress);
+        else
+          editor->Delete(in, out, index, progress);
+      },
+      true, &aborting, &error);
+  if (!ok)
+    return FileError(file, !reason.empty() ? reason : error.empty() ? "cannot be written" : error);
+  return 0;
+}
+
+}  // namespace tessaly::cli
