@@ -47,9 +47,11 @@ constexpr int kMaxSubBlock = 255;    // a sub-block's length byte
 constexpr int kWriteSubBlock = 254;  // the data sub-blocks this writer makes
 constexpr int kMaxDimension = 65535;
 
-// LZW: minimum code sizes a colour index of at most 8 bits allows, and the 12-bit code table.
+// LZW: the minimum code size this writer uses at least, and the sizes the reader takes (any
+// size whose first codes fit the 12-bit table; literals above 255 keep their low 8 bits).
 constexpr int kMinCodeSize = 2;
-constexpr int kMaxCodeSize = 8;
+constexpr int kMinReadCodeSize = 1;
+constexpr int kMaxReadCodeSize = 11;
 constexpr int kMaxCodeBits = 12;
 constexpr int kMaxCodes = 1 << kMaxCodeBits;
 // Most pixels one byte of LZW data can give: a 12-bit code stands for at most 4096 pixels.

@@ -20,7 +20,7 @@ struct TLzwOutcome {
   int badCode = 0, nextFree = 0;  // for lzwBadCode
 };
 
-// Decodes Data (the gathered sub-blocks) with minimum code size MinCodeSize (2..8) into Out,
+// Decodes Data (the gathered sub-blocks) with minimum code size MinCodeSize (1..11) into Out,
 // which holds Count pixels in data order. Pixels beyond Count are dropped.
 TLzwOutcome LzwDecode(const uint8_t* Data, size_t Size, int MinCodeSize, uint8_t* Out,
                       int64_t Count);

@@ -195,9 +195,9 @@ bool TGifReader::Decode(TVkByteReader& in, TFrame& f, int index) {
     fFailed = true;
     return false;
   }
-  if (m < kMinCodeSize || m > kMaxCodeSize) {
+  if (m < kMinReadCodeSize || m > kMaxReadCodeSize) {
     fProgress.Fail(iecInvalid,
-                   frame + " has LZW code size " + std::to_string(m) + " (2 to 8 allowed)");
+                   frame + " has LZW code size " + std::to_string(m) + " (1 to 11 allowed)");
     fFailed = true;
     return false;
   }
@@ -414,7 +414,11 @@ int TGifReader::Run() {
     return -1;
   }
   if (!fParamsOnly) {
-    if (fRaw || fCount == 1) {
+    // A lone frame that fills the screen is the picture; any other is placed on the screen.
+    const TGifImageDescriptor& d = fFrame.d;
+    const bool fillsScreen = d.left == 0 && d.top == 0 && d.width >= fHead.screen.width &&
+                             d.height >= fHead.screen.height;
+    if (fRaw || (fCount == 1 && fillsScreen)) {
       DeliverFrame(fFrame);
     } else {
       if (!Compose(fFrame)) return -1;
