@@ -270,16 +270,21 @@ void GIFWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
   screen.Append(out);
   image.table.Append(out);
   AppendFrame(out, image, Params, false);
-  out.push_back(kExtensionIntroducer);
-  out.push_back(kLabelComment);
-  // One sub-block per line (a longer line takes several); an empty line would end the block.
+  // One sub-block per line (a longer line takes several; an empty one would end the block). A
+  // comment extension needs at least one sub-block, so none is written without text.
+  std::vector<uint8_t> comment;
   for (const std::string& line : Params.GIF_Comments)
     for (size_t at = 0; at < line.size(); at += kMaxSubBlock) {
       const size_t n = std::min<size_t>(kMaxSubBlock, line.size() - at);
-      out.push_back(uint8_t(n));
-      out.insert(out.end(), line.begin() + int64_t(at), line.begin() + int64_t(at + n));
+      comment.push_back(uint8_t(n));
+      comment.insert(comment.end(), line.begin() + int64_t(at), line.begin() + int64_t(at + n));
     }
-  out.push_back(0);
+  if (!comment.empty()) {
+    out.push_back(kExtensionIntroducer);
+    out.push_back(kLabelComment);
+    out.insert(out.end(), comment.begin(), comment.end());
+    out.push_back(0);
+  }
   out.push_back(kTrailer);
   if (!WriteAll(Stream, out, Progress)) return;
   Progress.Report(100);
