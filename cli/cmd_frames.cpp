@@ -1,41 +1,18 @@
 // tessaly-cli frames insert|replace|delete FILE [--at N] [IMAGE]
 // Edits the frames of a file in place through its format's frame entry points. The new file is
 // written beside FILE and renamed over it only when complete, so a failure leaves FILE as it was.
+#include <filesystem>
 #include <string>
 
 #include "cli/commands.h"
-#include "io/codecs/gif/giffilter.h"
 #include "io/codecs/vkcodecrow.h"
 #include "io/varnokeio.h"
 #include "io/vkdetect.h"
+#include "io/vkformats.h"
 #include "io/vksafefile.h"
 #include "platform/vkstreams.h"
 
 namespace tessaly::cli {
-
-namespace {
-
-// What a format offers for editing its frames.
-struct TFrameEditor {
-  TIOFileType FileType;
-  const char* Name;
-  TVkCodecCountFn Count;
-  TVkCodecInsertFn Insert;
-  TVkCodecReplaceFn Replace;
-  TVkCodecDeleteFn Delete;
-};
-
-const TFrameEditor kEditors[] = {
-    {ftGIF, "GIF", GIFFrameCount, GIFInsertFrame, GIFReplaceFrame, GIFDeleteFrame},
-};
-
-const TFrameEditor* EditorFor(TIOFileType ft) {
-  for (const TFrameEditor& e : kEditors)
-    if (e.FileType == ft) return &e;
-  return nullptr;
-}
-
-}  // namespace
 
 int RunFrames(Args& args) {
   const int at = args.Count("--at");
@@ -53,19 +30,25 @@ int RunFrames(Args& args) {
   if (!insert && at < 0) throw UsageError("frames " + action + " needs --at N");
   const std::string& file = ops[1];
 
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec))
+    return FileError(file, "file not found", iecIOError);
   const TIOFileType ft = DetectFileFormat(file, 0);
-  if (ft == ftUnknown) return FileError(file, "not a file of a known format");
-  const TFrameEditor* editor = EditorFor(ft);
-  if (editor == nullptr) {
+  if (ft == ftUnknown) return FileError(file, "unknown file format");
+  const TVkCodecRow* editor = FindCodecRow(ft);
+  if (editor == nullptr || editor->InsertFrame == nullptr || editor->ReplaceFrame == nullptr ||
+      editor->DeleteFrame == nullptr || editor->Count == nullptr) {
     const TVkFileFormatInfo* row = FindFormatById(ft);
-    return FileError(file, (row != nullptr ? row->FullName : std::string("this format")) +
-                               " files have no frames to edit");
+    return FileError(file,
+                     (row != nullptr ? row->FullName : std::string("this format")) +
+                         " files have no frames to edit",
+                     iecUnsupported);
   }
   TMemoryStream in;
   try {
     in.LoadFromFile(file);
   } catch (const std::exception& e) {
-    return FileError(file, e.what());
+    return FileError(file, e.what(), iecIOError);
   }
 
   TVarnokeIO io;
@@ -84,20 +67,22 @@ int RunFrames(Args& args) {
 
   bool aborting = false;
   std::string reason;
+  TIOErrorCause cause = iecNone;
   TProgressRec progress;
   progress.Aborting = &aborting;
   progress.ErrorText = &reason;
+  progress.ErrorCause = &cause;
   std::string error;
   const bool ok = WriteThroughTemporary(
       file,
       [&](TStream& out) {
         in.SetPosition(0);
         if (insert)
-          editor->Insert(in, out, bitmap, params, index, progress);
+          editor->InsertFrame(in, out, bitmap, params, index, progress);
         else if (replace)
-          editor->Replace(in, out, bitmap, params, index, progress);
+          editor->ReplaceFrame(in, out, bitmap, params, index, progress);
         else
-          editor->Delete(in, out, index, progress);
+          editor->DeleteFrame(in, out, index, progress);
       },
       true, &aborting, &error);
   if (!ok)

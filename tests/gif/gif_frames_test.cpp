@@ -121,7 +121,8 @@ TEST(GifFrames, CliEditsInPlaceAndLeavesTheFileAsItWasOnFailure) {
 
   const testing::Result beyond = Cli(dir, "frames delete --at 5 " + anim);
   EXPECT_EQ(beyond.status, 1);
-  EXPECT_EQ(beyond.err, anim + ": GIF frame 5 does not exist, the file holds 2 frame(s)\n");
+  EXPECT_EQ(beyond.err,
+            anim + ": GIF frame 5 does not exist, the file holds 2 frame(s) (invalid)\n");
   EXPECT_EQ(ReadFile(anim), edited);
   const testing::Result missing = Cli(dir, "frames insert " + anim + " " + dir.File("none.png"));
   EXPECT_EQ(missing.status, 1);

@@ -1,4 +1,6 @@
-// The GIF registry row. Read and Write come with the codec (GIFReadStream, GIFWriteStream).
+// The GIF registry row: the "GIF" test, the reader (composed frames, transparency straight into
+// the bitmap's alpha channel), the writer, the frame counter and description, and the frame
+// editing entries.
 #include "io/codecs/gif/giffilter.h"
 #include "io/codecs/vkcodecrow.h"
 #include "io/vkpeek.h"
@@ -15,6 +17,15 @@ TIOFileType Sniff(TStream& s) {
   return p.Size() > kGifMinDetectSize && p.Match(0, kGifMagic) ? ftGIF : ftUnknown;
 }
 
+int Read(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, TIOMaskPtr&, int64_t,
+         bool paramsOnly) {
+  return GIFReadStream(s, bitmap, p, paramsOnly, progress);
+}
+
+void Write(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, bool) {
+  GIFWriteStream(s, bitmap, p, progress);
+}
+
 }  // namespace
 
 const TVkCodecRow& CodecRow_gif() {
@@ -26,7 +37,14 @@ const TVkCodecRow& CodecRow_gif() {
     r.RegistryOrder = 2;
     r.SaveOrder = 6;
     r.Detect = {{2, Sniff}};
+    r.Lossless = true;  // within its palette: 256 colours at most
+    r.Read = Read;
+    r.Write = Write;
     r.Count = GIFFrameCount;
+    r.Describe = GIFDescribeStream;
+    r.InsertFrame = GIFInsertFrame;
+    r.ReplaceFrame = GIFReplaceFrame;
+    r.DeleteFrame = GIFDeleteFrame;
     return r;
   }();
   return row;
