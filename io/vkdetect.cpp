@@ -32,17 +32,6 @@ bool IconDirectory(Peeker& p, int type, int* count) {
   return true;
 }
 
-bool TargaHeader(Peeker& p) {
-  uint8_t h[18];
-  if (!p.Read(0, h, 18)) return false;
-  const uint8_t type = h[2], depth = h[16];
-  const bool typeOk = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
-  const bool depthOk =
-      depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
-  const int width = h[12] | h[13] << 8, height = h[14] | h[15] << 8;
-  return typeOk && depthOk && h[1] <= 1 && width != 0 && height != 0;
-}
-
 // Magic "P1".."P6", then a positive width and height; "#" lines are skipped, at most 501 lines
 // (and 64 KiB) are scanned.
 bool PXMHeader(Peeker& p) {
@@ -196,11 +185,6 @@ int IconHeaderCount(TStream& Stream) {
   Peeker p(Stream);
   const uint64_t n = p.LE(4, 2);
   return n == ~uint64_t(0) ? -1 : static_cast<int>(n);
-}
-
-bool TryTargaHeader(TStream& Stream) {
-  Peeker p(Stream);
-  return TargaHeader(p);
 }
 
 bool TryPXMHeader(TStream& Stream) {

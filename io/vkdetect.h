@@ -33,9 +33,6 @@ int FileFrameCount(const std::string& FileName);
 bool TryIconDirectory(TStream& Stream, int Type, int* Count = nullptr);
 // The count word of an icon header (-1 when unreadable).
 int IconHeaderCount(TStream& Stream);
-// Targa header: image type 1, 2, 3, 9, 10 or 11; depth 1, 4, 8, 16, 24 or 32; colour map
-// type 0 or 1; width and height not 0.
-bool TryTargaHeader(TStream& Stream);
 // "P1".."P6" followed by a positive width and height.
 bool TryPXMHeader(TStream& Stream);
 // DCX magic and every page offset of the table below the stream size.

@@ -1,4 +1,5 @@
 // The BMP registry row.
+#include "io/codecs/bmp/bmp_format.h"
 #include "io/codecs/bmp/bmpfilt.h"
 #include "io/codecs/vkcodecrow.h"
 #include "io/vkpeek.h"
@@ -7,12 +8,10 @@ namespace tessaly {
 
 namespace {
 
-constexpr char kBmpMagic[] = "BM";
-constexpr int64_t kBmpFileHeaderSize = 14;
-
 TIOFileType Sniff(TStream& s) {
   TVkPeeker p(s);
-  return p.Size() > kBmpFileHeaderSize && p.Match(0, kBmpMagic) ? ftBMP : ftUnknown;
+  return p.Size() > bmp::kFileHeaderSize && p.Match(0, bmp::kMagic, sizeof bmp::kMagic) ? ftBMP
+                                                                                        : ftUnknown;
 }
 
 // A 32-bit file whose fourth bytes carry alpha is saved again with its alpha.

@@ -1,5 +1,6 @@
 // The PCX registry row: three detection tests (the stream header's, the "PCX" text and the
 // manufacturer byte).
+#include "io/codecs/pcx/pcx_facts.h"
 #include "io/codecs/pcx/pcxfilter.h"
 #include "io/codecs/vkcodecrow.h"
 #include "io/vkcodecdispatch.h"
@@ -12,9 +13,7 @@ namespace {
 
 constexpr char kPcxText[] = "PCX";
 constexpr int kPcxTextBytes = 4;
-constexpr uint8_t kPcxManufacturer = 0x0A;  // ZSoft
 constexpr uint8_t kPcxMaxVersion = 5;
-constexpr int64_t kPcxHeaderSize = 128;
 
 TIOFileType SniffStreamHeader(TStream& s) {
   return HasStreamHeaderId(s, kStreamHeaderPCX) ? ftPCX : ftUnknown;
@@ -27,7 +26,8 @@ TIOFileType SniffText(TStream& s) {
 
 TIOFileType SniffHeader(TStream& s) {
   TVkPeeker p(s);
-  return p.Size() > kPcxHeaderSize && p.LE(0, 1) == kPcxManufacturer && p.LE(1, 1) <= kPcxMaxVersion
+  return p.Size() > pcx::kHeaderSize && p.LE(0, 1) == pcx::kManufacturer &&
+                 p.LE(1, 1) <= kPcxMaxVersion
              ? ftPCX
              : ftUnknown;
 }

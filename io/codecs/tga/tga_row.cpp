@@ -1,16 +1,25 @@
 // The Targa registry row.
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/tga/tga_facts.h"
 #include "io/codecs/tga/vktgafil.h"
 #include "io/codecs/vkcodecrow.h"
 #include "io/vkcodecdispatch.h"
-#include "io/vkdetect.h"
+#include "io/vkpeek.h"
 
 namespace tessaly {
 
 namespace {
 
+// The detection chain's test: a known type and depth, a colour map type of 0 or 1 and a size
+// that is not 0 (the stricter tga::LooksLikeTarga also asks for the data that size implies).
 TIOFileType Sniff(TStream& s) {
-  return TryTargaHeader(s) ? ftTGA : ftUnknown;
+  TVkPeeker p(s);
+  uint8_t bytes[tga::kHeaderSize];
+  if (!p.Read(0, bytes, tga::kHeaderSize)) return ftUnknown;
+  tga::THeader h;
+  h.Read(bytes);
+  return h.KnownTypeAndDepth() && h.ColorMapType <= 1 && h.Width != 0 && h.Height != 0 ? ftTGA
+                                                                                       : ftUnknown;
 }
 
 int Read(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, TIOMaskPtr& mask,
