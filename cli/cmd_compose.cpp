@@ -9,6 +9,7 @@
 #include "bitmap/vkxBitmaps.h"
 #include "cli/commands.h"
 #include "io/varnokeio.h"
+#include "io/vkiolimits.h"
 #include "layers/varnokeview.h"
 #include "proc/varnokeproc.h"
 
@@ -80,6 +81,12 @@ int RunCompose(Args& args) {
   io.SetAttachedVarnokeView(&view);
   int w = 0, h = 0;
   if (ParseSize(base, w, h)) {
+    // A size from the command line passes the same guard as one read from a file.
+    try {
+      RequireImageAllocation("A base", w, h);
+    } catch (const std::exception& e) {
+      return FileError(base, e.what());
+    }
     TVkBitmap& bmp = *view.Layer(0)->Bitmap();
     if (!bmp.Allocate(w, h, vk24RGB, clBlack, 255))
       return FileError(base, "cannot be allocated", iecTooLarge);

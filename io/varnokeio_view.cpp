@@ -5,6 +5,7 @@
 #include "bitmap/vkglobals.h"
 #include "bitmap/vkxBitmaps.h"
 #include "io/varnokeio.h"
+#include "io/vkiolimits.h"
 #include "layers/varnokeview.h"
 #include "layers/vklayersfile.h"
 #include "platform/vkstreams.h"
@@ -12,9 +13,6 @@
 namespace tessaly {
 
 namespace {
-
-// Largest picture a layers file is flattened into (about 1 GB with its alpha channel).
-constexpr int64_t kMaxFlattenedPixels = int64_t{1} << 28;
 
 // The layers file row's reader and writer for callers without a view: every layer merged into
 // the bitmap, and the bitmap stored as the background of a file of one layer.
@@ -90,6 +88,11 @@ bool TVarnokeIO::LoadLayers(TStream& Stream, const std::string& FileName, bool A
       if (!fView->LayersLoadFromStream(Stream, Append, OnProgress)) {
         fAborting = true;
         SetError(iecInvalid, "not a layers file");
+      } else {
+        // The size the layers really span, not the one the header claims.
+        const TVkRectangle extent = fView->LayersRect();
+        params.Width = params.OriginalWidth = extent.width;
+        params.Height = params.OriginalHeight = extent.height;
       }
     } else {
       Stream.SetPosition(start);
@@ -137,13 +140,15 @@ void TVarnokeIO::LoadLayersFlattened(TStream& Stream) {
   if (!view.LayersLoadFromStream(Stream, false, nullptr)) throw EVkException("not a layers file");
   // Layers placed far apart would merge into a picture out of all proportion to the file.
   const TVkRectangle extent = view.LayersRect();
-  if (int64_t{extent.width} * extent.height > kMaxFlattenedPixels) {
-    throw EVkException("the layers span " + std::to_string(extent.width) + " x " +
-                       std::to_string(extent.height) + " pixels, too large to merge");
-  }
+  if (extent.width > 0 && extent.height > 0)
+    RequireImageAllocation("The merged picture", extent.width, extent.height);
   view.LayersMergeAll(true);
   TVkBitmap& bitmap = Target(false);
   bitmap.AssignEx(*view.Layer(0)->Bitmap(), false);
+  // The size the layers really make, not the one the header claims.
+  TIOParams& params = Params();
+  params.Width = params.OriginalWidth = bitmap.Width();
+  params.Height = params.OriginalHeight = bitmap.Height();
   RefreshAfterLoad(bitmap);
 }
 

@@ -1,7 +1,10 @@
 #include "io/vkiolimits.h"
 
 #include <atomic>
+#include <climits>
 #include <string>
+
+#include "bitmap/vkglobals.h"
 
 namespace tessaly {
 
@@ -41,6 +44,16 @@ bool CheckImageAllocation(const TProgressRec& Progress, const char* FormatName, 
     return false;
   }
   return true;
+}
+
+void RequireImageAllocation(const std::string& What, int64_t Width, int64_t Height) {
+  const std::string size = std::to_string(Width) + " x " + std::to_string(Height) + " pixels";
+  if (Width <= 0 || Height <= 0)
+    throw EVkException(What + " of " + size + " is not a picture size");
+  // Sides beyond 2^31 are refused before the product, which then fits in 64 bits.
+  if (Width > INT32_MAX || Height > INT32_MAX || Width * Height > MaxImagePixels())
+    throw EVkException(What + " of " + size + " is above the limit of " +
+                       std::to_string(MaxImagePixels()) + " pixels");
 }
 
 bool CheckClaimedBytes(const TProgressRec& Progress, const char* FormatName, const char* What,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "io/vkprogress.h"
 
@@ -27,6 +28,12 @@ constexpr double kDeflateMaxExpansion = 1032.0;  // zlib's worst-case inflate ra
 // few bytes).
 bool CheckImageAllocation(const TProgressRec& Progress, const char* FormatName, int64_t Width,
                           int64_t Height, int64_t AvailableBytes, double MaxPixelsPerByte);
+
+// The same guard for pictures the engine makes from sizes it was given rather than decoded
+// (layer records and their rasters, merge extents, sizes on the command line): raises
+// EVkException "<What> of W x H pixels is above the limit of N pixels" (or "is not a picture
+// size" for a side below 1) before anything is allocated.
+void RequireImageAllocation(const std::string& What, int64_t Width, int64_t Height);
 
 // Before allocating a buffer of Claimed bytes whose size comes from the file (colour tables,
 // chunks, gathered sub-blocks): True when Claimed is 0 to AvailableBytes, else fails Progress

@@ -7,6 +7,7 @@
 
 #include "bitmap/vkcolorconv.h"
 #include "bitmap/vkglobals.h"
+#include "io/vkiolimits.h"
 #include "layers/varnokeview.h"
 #include "layers/vkcompose.h"
 #include "layers/vkmergeeffects.h"
@@ -21,8 +22,9 @@ const TVkPixelFormats kComposerFormats{vk1g, vk8p, vk8g, vk16g, vk24RGB};
 
 // A layer's picture made ready for composing, at its place in background pixels.
 struct PreparedPicture {
-  std::unique_ptr<TVkBitmap> Bitmap;
+  std::unique_ptr<TVkBitmap> Bitmap;  // none: Width x Height of white with alpha 0
   int X = 0, Y = 0;
+  int Width = 0, Height = 0;
 };
 
 // A layer position truncated to whole pixels and held inside the int range (the compositor
@@ -31,6 +33,12 @@ int ClampPosition(double v) {
   if (!(v > -2e9)) return -2000000000;  // also NaN
   if (v > 2e9) return 2000000000;
   return static_cast<int>(Trunc(v));
+}
+
+// A hidden or entirely transparent layer adds only its extent to a merge (white, alpha 0): it is
+// neither rendered nor given a picture, however large it claims to be.
+bool AddsNoPixels(const TVkLayer& layer) {
+  return !layer.Visible() || layer.Transparency() <= 0 || layer.Opacity() <= 0;
 }
 
 TResampleFilter FilterFor(TVkLayer& layer, TResampleFilter viewFilter) {
@@ -48,19 +56,18 @@ PreparedPicture PrepareMergeBitmap(TVkLayer& layer, int32_t index, TResampleFilt
   p.X = ClampPosition(layer.PosXD());
   p.Y = ClampPosition(layer.PosYD());
   const int w = layer.Width(), h = layer.Height();
-  p.Bitmap = std::make_unique<TVkBitmap>();
-  if (!layer.Visible() || (w < 2 && h < 2)) {
-    p.Bitmap->Allocate(w, h, vk24RGB, clWhite, 0);
-    return p;
-  }
+  // The merged picture covers every layer, so each must fit the allocation guard.
+  if (w > 0 && h > 0) RequireImageAllocation("A layer", w, h);
+  p.Width = std::max(w, 0);
+  p.Height = std::max(h, 0);
+  if (AddsNoPixels(layer) || (w < 2 && h < 2)) return p;
   TVkBitmap* source = layer.Bitmap();
-  if (!source || source->IsEmpty()) {
-    p.Bitmap->Allocate(w, h, vk24RGB, clWhite, 0);
-    return p;
-  }
+  if (!source || source->IsEmpty()) return p;
+  p.Bitmap = std::make_unique<TVkBitmap>();
   p.Bitmap->AssignEx(*source, false);
   TVkBitmap& bmp = *p.Bitmap;
-  const double z = (static_cast<double>(w) / bmp.Width() + static_cast<double>(h) / bmp.Height()) / 2;
+  const double z =
+      (static_cast<double>(w) / bmp.Width() + static_cast<double>(h) / bmp.Height()) / 2;
 
   if (bmp.Width() != w || bmp.Height() != h) bmp.Resample(w, h, FilterFor(layer, filter));
   const bool frame = layer.Kind() == vklkLine || layer.BorderColor() != clNone;
@@ -77,16 +84,16 @@ PreparedPicture PrepareMergeBitmap(TVkLayer& layer, int32_t index, TResampleFilt
     bmp.CheckFormat({vk24RGB}, true);
     ApplyInnerShadow(bmp, static_cast<int>(Trunc(glow.Radius * z)),
                      static_cast<int>(Trunc(glow.OffsetXD() * z)),
-                     static_cast<int>(Trunc(glow.OffsetYD() * z)),
-                     TRGB2TColor(glow.ShadowColor), glow.Intensity);
+                     static_cast<int>(Trunc(glow.OffsetYD() * z)), TRGB2TColor(glow.ShadowColor),
+                     glow.Intensity);
   }
   const TVkVSoftShadow& shadow = layer.SoftShadow();
   if (shadow.Enabled && index >= 1) {
     const int w0 = bmp.Width(), h0 = bmp.Height();
-    AddSoftShadowToBitmap(bmp, Trunc(shadow.Radius * z), static_cast<int>(Trunc(shadow.OffsetXD() * z)),
-                          static_cast<int>(Trunc(shadow.OffsetYD() * z)), true,
-                          TRGB2TColor(shadow.ShadowColor), shadow.Intensity,
-                          VkGlobalSettings().LayerShadowAlphaThreshold());
+    AddSoftShadowToBitmap(
+        bmp, Trunc(shadow.Radius * z), static_cast<int>(Trunc(shadow.OffsetXD() * z)),
+        static_cast<int>(Trunc(shadow.OffsetYD() * z)), true, TRGB2TColor(shadow.ShadowColor),
+        shadow.Intensity, VkGlobalSettings().LayerShadowAlphaThreshold());
     const int dw = bmp.Width() - w0, dh = bmp.Height() - h0;
     p.X -= dw / 2;
     p.Y -= dh / 2;
@@ -106,6 +113,7 @@ PreparedPicture PrepareMergeBitmap(TVkLayer& layer, int32_t index, TResampleFilt
 
 // The mask layer's picture as 8-bit gray at the mask layer's size.
 std::unique_ptr<TVkBitmap> PrepareMask(TVkLayer& maskLayer, TResampleFilter filter) {
+  RequireImageAllocation("A mask layer", maskLayer.Width(), maskLayer.Height());
   auto m = std::make_unique<TVkBitmap>();
   TVkBitmap* src = maskLayer.Bitmap();
   if (!src || src->IsEmpty()) {
@@ -123,6 +131,8 @@ std::unique_ptr<TVkBitmap> PrepareMask(TVkLayer& maskLayer, TResampleFilter filt
 TVkComposeSource SourceOf(TVkLayer& layer, PreparedPicture& p) {
   TVkComposeSource s;
   s.Bitmap = p.Bitmap.get();
+  s.Width = p.Width;
+  s.Height = p.Height;
   s.X = p.X;
   s.Y = p.Y;
   s.Visible = layer.Visible();
@@ -207,8 +217,10 @@ void TVarnokeView::LayersFixSizes(int32_t LayerIndex) {
     auto* img = static_cast<TVkImageLayer*>(l);
     const int w = img->Width(), h = img->Height();
     TVkBitmap* bmp = img->Bitmap();
-    if (bmp && !bmp->IsEmpty() && (bmp->Width() != w || bmp->Height() != h))
+    if (bmp && !bmp->IsEmpty() && (bmp->Width() != w || bmp->Height() != h)) {
+      RequireImageAllocation("A layer", w, h);
       bmp->Resample(w, h, FilterFor(*img, fLayersMergeFilter));
+    }
     img->RestoreSize();
   }
 }
@@ -245,7 +257,9 @@ void TVarnokeView::LayersFixRotations(int32_t LayerIndex) {
     const double cx = Trunc(w * img->RotateCenterX()), cy = Trunc(h * img->RotateCenterY());
     const double rad = -angle * M_PI / 180.0;  // counter-clockwise on screen, y down
     double minX = 1e300, minY = 1e300;
-    for (auto [px, py] : {std::pair<double, double>{0, 0}, {double(w), 0}, {double(w), double(h)},
+    for (auto [px, py] : {std::pair<double, double>{0, 0},
+                          {double(w), 0},
+                          {double(w), double(h)},
                           {0, double(h)}}) {
       const double dx = px - cx, dy = py - cy;
       minX = std::min(minX, cx + dx * std::cos(rad) - dy * std::sin(rad));
@@ -266,7 +280,7 @@ void TVarnokeView::LayersMergeTo(int32_t Layer1, int32_t Layer2, TVkBitmap* Dest
   if (!Destination) throw EVkException("Invalid Destination");
   for (int32_t idx : {Layer1, Layer2}) {
     TVkLayer* l = Layer(idx);
-    if (l->Kind() == vklkImage) continue;
+    if (l->Kind() == vklkImage || AddsNoPixels(*l)) continue;
     auto img = std::make_unique<TVkImageLayer>(this, l, 1.0, false);
     ExtractLayerRaw(idx);
     InsertLayerRaw(idx, std::move(img));
@@ -346,12 +360,12 @@ void TVarnokeView::LayersMerge(const std::vector<int32_t>& LayerList) {
     for (size_t k = 1; k < n; ++k) {
       if (all && OnProgress) OnProgress(this, static_cast<int>(k * 100 / n));
       int32_t li = IndexOfLayer(chosen[k]);
-      if (chosen[k]->Kind() != vklkImage) {
+      if (chosen[k]->Kind() != vklkImage && !AddsNoPixels(*chosen[k])) {
         auto img = std::make_unique<TVkImageLayer>(this, chosen[k], 1.0, false);
         chosen[k] = img.get();
         ExtractLayerRaw(li);
         InsertLayerRaw(li, std::move(img));
-      } else {
+      } else if (chosen[k]->Kind() == vklkImage) {
         LayersFixRotations(li);
       }
       TVkLayer* l = chosen[k];

@@ -21,11 +21,14 @@ namespace {
 class SourceRows {
  public:
   SourceRows(const TVkComposeSource& s, TColor background)
-      : fSrc(s), fW(s.Bitmap ? s.Bitmap->Width() : 0), fH(s.Bitmap ? s.Bitmap->Height() : 0) {
+      : fSrc(s),
+        fW(s.Bitmap ? s.Bitmap->Width() : s.Width),
+        fH(s.Bitmap ? s.Bitmap->Height() : s.Height) {
     const TRGB bg = TColor2TRGB(background);
     fBackground.assign(static_cast<size_t>(std::max(fW, 1)), bg);
     fRgb.resize(static_cast<size_t>(std::max(fW, 1)));
-    fConstAlpha.assign(static_cast<size_t>(std::max(fW, 1)), s.Visible ? 255 : 0);
+    if (!s.Bitmap) std::fill(fRgb.begin(), fRgb.end(), TRGB{255, 255, 255});
+    fConstAlpha.assign(static_cast<size_t>(std::max(fW, 1)), s.Visible && s.Bitmap ? 255 : 0);
     fZeroAlpha.assign(static_cast<size_t>(std::max(fW, 1)), 0);
     fAlpha = s.Visible && s.Bitmap ? s.Bitmap->AlphaChannelOpt() : nullptr;
     const TVkPixelFormat f = s.Bitmap ? s.Bitmap->PixelFormat() : vk24RGB;
@@ -39,6 +42,7 @@ class SourceRows {
   }
 
   int Width() const { return fW; }
+  int Height() const { return fH; }
 
   // Colour and alpha of row r of the source (r may lie outside: background and alpha 0).
   void Row(int r, const TRGB*& colour, const uint8_t*& alpha) {
@@ -53,6 +57,7 @@ class SourceRows {
 
  private:
   const TRGB* ColourRow(int r) {
+    if (!fSrc.Bitmap) return fRgb.data();
     TVkBitmap& bmp = *fSrc.Bitmap;
     const uint8_t* p = bmp.Scanline(r);
     // A 24-bit row in memory is used where it lies; a file-backed row window lasts only until
@@ -93,8 +98,8 @@ inline uint8_t ClampRound255(double v) {
 void ComposeBitmaps(TVkComposeSource& lower, TVkComposeSource& upper, TVkComposeMask* mask,
                     bool crop, TColor backgroundColor, TVkBitmap& dest) {
   SourceRows lo(lower, backgroundColor), up(upper, backgroundColor);
-  const int w1 = lo.Width(), h1 = lower.Bitmap ? lower.Bitmap->Height() : 0;
-  const int w2 = up.Width(), h2 = upper.Bitmap ? upper.Bitmap->Height() : 0;
+  const int w1 = lo.Width(), h1 = lo.Height();
+  const int w2 = up.Width(), h2 = up.Height();
   int e = mask ? mask->X : 0, f = mask ? mask->Y : 0;
 
   // Positions beyond a billion pixels cannot make a picture within any limit; refusing them

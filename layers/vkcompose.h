@@ -10,6 +10,7 @@ namespace tessaly {
 
 struct TVkComposeSource {
   TVkBitmap* Bitmap = nullptr;  // vk1g, vk8p, vk8g, vk16g or vk24RGB, optional alpha channel
+  int Width = 0, Height = 0;    // without a Bitmap: the size of a white source with alpha 0
   int X = 0, Y = 0;             // top-left corner in background pixels
   bool Visible = true;          // a hidden source counts as alpha 0 everywhere
   int Transparency = 255;       // cap on the source's alpha, 0..255

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bitmap/vkglobals.h"
+#include "io/vkiolimits.h"
 #include "layers/layerraster.h"
 #include "layers/varnokeview.h"
 #include "layers/vklayermessages.h"
@@ -482,7 +483,9 @@ void TVkLayer::SetUserDataLen(int32_t v) {
 TVkBitmap* TVkLayer::Bitmap() {
   if (!fLayerBitmap) fLayerBitmap = std::make_unique<TVkBitmap>();
   if (!fLayerBitmapValid) {
-    // Transparent white surface, then the kind draws itself.
+    // Transparent white surface, then the kind draws itself; its size comes from the layer
+    // (a file's record may claim any), so it passes the allocation guard first.
+    RequireImageAllocation("A layer", Width(), Height());
     fLayerBitmap->Allocate(Width(), Height(), vk24RGB, clNone, 255);
     RenderTo(*fLayerBitmap);
     if (fIsMask) {

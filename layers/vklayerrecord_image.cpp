@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "bitmap/vkglobals.h"
+#include "bitmap/vkrawformat.h"
+#include "bitmap/vkxBitmaps.h"
 #include "io/varnokeio.h"
+#include "io/vkiolimits.h"
 #include "layers/vklayerrecord.h"
 #include "platform/vkzlib.h"
 
@@ -78,6 +81,54 @@ std::vector<uint8_t> ReadBlock(TVkLayersReader& r, int64_t n, const char* what) 
   return data;
 }
 
+// What the head of a raw bitmap record claims, read before its rows are inflated or allocated.
+struct TRawClaim {
+  int32_t Width = 0, Height = 0;
+  int64_t RecordBytes = 0;  // the most a record of that size can hold
+};
+
+// The claim of the record starting at data; false when the bytes end before the claim does
+// (LoadRaw then tells what is wrong).
+bool ReadRawClaim(const uint8_t* data, int64_t size, TRawClaim& claim) {
+  namespace rf = rawformat;
+  auto int32At = [&](int64_t at) {
+    int32_t v;
+    std::memcpy(&v, data + at, 4);
+    return v;
+  };
+  if (size < rf::kMagicSize + 8 || std::memcmp(data, rf::kMagic, rf::kMagicSize) != 0) return false;
+  const int32_t version = int32At(rf::kMagicSize), count = int32At(rf::kMagicSize + 4);
+  if (count < 0) return false;
+  const int64_t at = rf::kMagicSize + 8 + int64_t{rf::kPaletteEntrySize} * count;
+  const int64_t alignAt =
+      at + rf::kHeaderAfterPaletteSize - 4 +
+      (version < rf::kRawVersion ? rf::kOldChannelOffsetsSize - rf::kChannelOffsetsSize : 0);
+  if (alignAt + 4 > size) return false;
+  claim.Width = int32At(at);
+  claim.Height = int32At(at + 4);
+  int32_t align = int32At(alignAt);
+  if (align <= 0 || align % 8 != 0) align = 32;
+  if (claim.Width > 0 && claim.Height > 0) {
+    // 48 bits a pixel at most, and an alpha row of a byte a pixel.
+    claim.RecordBytes =
+        alignAt + 4 + 2 +
+        (VkRowLen(claim.Width, 48, align) + VkRowLen(claim.Width, 8, align)) * claim.Height;
+  } else {
+    claim.RecordBytes = alignAt + 4 + 2;
+  }
+  return true;
+}
+
+// Passes the size a record claims through the allocation guard.
+void CheckRawClaim(const TRawClaim& claim) {
+  if (claim.Width > 0 && claim.Height > 0)
+    RequireImageAllocation("A layer bitmap", claim.Width, claim.Height);
+}
+
+// Head bytes inflated first: enough for the fields up to the rows with a 256-colour palette,
+// and for far longer palettes.
+constexpr int64_t kRawHeadBytes = int64_t{1} << 20;
+
 void LoadRaw(TVkBitmap& bmp, TStream& raw) {
   raw.SetPosition(0);
   if (!bmp.LoadRawFromBufferOrStream(nullptr, &raw))
@@ -90,11 +141,28 @@ void ReadImageData(TVkLayersReader& r, TVkBitmap& bmp, int32_t fmt, bool isMask)
     r.Need(size, "compressed layer pixels");
     const int64_t dataStart = r.Position();
     // Inflation is capped by what deflate can produce from that many bytes.
-    const int64_t cap = std::min<int64_t>(int64_t{size} * kMaxInflateRatio + 4096,
-                                          std::numeric_limits<int32_t>::max());
+    int64_t cap = std::min<int64_t>(int64_t{size} * kMaxInflateRatio + 4096,
+                                    std::numeric_limits<int32_t>::max());
     TMemoryStream raw;
     try {
-      InflateToStream(r.Stream(), size, raw, cap);
+      // The head first, so that the size it claims passes the allocation guard before the
+      // rows are inflated; then the whole record, no longer than that size can need.
+      bool whole = true;
+      try {
+        InflateToStream(r.Stream(), size, raw, std::min(cap, kRawHeadBytes));
+      } catch (const EInflateLimitError&) {
+        whole = false;
+      }
+      TRawClaim claim;
+      if (ReadRawClaim(raw.Memory(), raw.Size(), claim)) {
+        CheckRawClaim(claim);
+        cap = std::min(cap, claim.RecordBytes);
+      }
+      if (!whole) {
+        raw.Clear();
+        r.Seek(dataStart);
+        InflateToStream(r.Stream(), size, raw, cap);
+      }
     } catch (const EStreamError& e) {
       throw EVkException(std::string(kMsgCorrupt) + ": layer pixels: " + e.what());
     }
@@ -103,6 +171,8 @@ void ReadImageData(TVkLayersReader& r, TVkBitmap& bmp, int32_t fmt, bool isMask)
   } else if (fmt == kRawPlain) {
     const int32_t size = r.Int32("data size");
     std::vector<uint8_t> data = ReadBlock(r, size, "layer pixels");
+    TRawClaim claim;
+    if (ReadRawClaim(data.data(), size, claim)) CheckRawClaim(claim);
     TBufferStream raw(data.data(), size);
     LoadRaw(bmp, raw);
   } else if (fmt > 0) {

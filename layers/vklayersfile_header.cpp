@@ -62,6 +62,9 @@ bool ReadHeader(TVkLayersReader& r, TVknHeader& h) {
   h.Version = r.Int32("header");
   h.CompressionFormat = r.Int32("header");
   h.LayerCount = r.Int32("header");
+  if (h.LayerCount < 0)
+    throw EVkException(std::string(kMsgCorrupt) + ": the header claims " +
+                       std::to_string(h.LayerCount) + " layers");
   if (h.Version >= kVerHeaderExtras) {
     h.MaxLayerWidth = r.Int32("header");
     h.MaxLayerHeight = r.Int32("header");
