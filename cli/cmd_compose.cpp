@@ -85,7 +85,7 @@ int RunCompose(Args& args) {
     try {
       RequireImageAllocation("A base", w, h);
     } catch (const std::exception& e) {
-      return FileError(base, e.what());
+      return FileError(base, e.what(), iecTooLarge);
     }
     TVkBitmap& bmp = *view.Layer(0)->Bitmap();
     if (!bmp.Allocate(w, h, vk24RGB, clBlack, 255))

@@ -5,6 +5,7 @@
 #include "bitmap/vkglobals.h"
 #include "bitmap/vkxBitmaps.h"
 #include "io/vkcodecdispatch.h"
+#include "io/vkiolimits.h"
 #include "io/vksafefile.h"
 #include "layers/varnokeview.h"
 #include "platform/vkgraphics.h"
@@ -40,7 +41,10 @@ std::string FormatName(TIOFileType ft) {
 
 // A reader or writer that throws instead of failing: out of memory means the image was too large.
 TIOErrorCause CauseOf(const std::exception& e) {
-  return dynamic_cast<const std::bad_alloc*>(&e) != nullptr ? iecTooLarge : iecInvalid;
+  return dynamic_cast<const std::bad_alloc*>(&e) != nullptr ||
+                 dynamic_cast<const EVkTooLarge*>(&e) != nullptr
+             ? iecTooLarge
+             : iecInvalid;
 }
 
 // Resamples so that the smaller resolution is raised to the larger one.

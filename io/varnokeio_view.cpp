@@ -100,7 +100,7 @@ bool TVarnokeIO::LoadLayers(TStream& Stream, const std::string& FileName, bool A
     }
   } catch (const std::exception& e) {
     fAborting = true;
-    SetError(iecInvalid, e.what());
+    SetError(dynamic_cast<const EVkTooLarge*>(&e) != nullptr ? iecTooLarge : iecInvalid, e.what());
   }
   if (!fAborting) {
     if (fView != nullptr) fViewBitmap = fView->VkBitmap();
@@ -176,7 +176,7 @@ void TVarnokeIO::SaveLayers(TStream& Stream, const std::string& FileName, bool S
     }
   } catch (const std::exception& e) {
     fAborting = true;
-    SetError(iecInvalid, e.what());
+    SetError(dynamic_cast<const EVkTooLarge*>(&e) != nullptr ? iecTooLarge : iecInvalid, e.what());
   }
   if (!fAborting) {
     Params().Filename = FileName;

@@ -48,12 +48,11 @@ bool CheckImageAllocation(const TProgressRec& Progress, const char* FormatName, 
 
 void RequireImageAllocation(const std::string& What, int64_t Width, int64_t Height) {
   const std::string size = std::to_string(Width) + " x " + std::to_string(Height) + " pixels";
-  if (Width <= 0 || Height <= 0)
-    throw EVkException(What + " of " + size + " is not a picture size");
+  if (Width <= 0 || Height <= 0) throw EVkTooLarge(What + " of " + size + " is not a picture size");
   // Sides beyond 2^31 are refused before the product, which then fits in 64 bits.
   if (Width > INT32_MAX || Height > INT32_MAX || Width * Height > MaxImagePixels())
-    throw EVkException(What + " of " + size + " is above the limit of " +
-                       std::to_string(MaxImagePixels()) + " pixels");
+    throw EVkTooLarge(What + " of " + size + " is above the limit of " +
+                      std::to_string(MaxImagePixels()) + " pixels");
 }
 
 bool CheckClaimedBytes(const TProgressRec& Progress, const char* FormatName, const char* What,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bitmap/vkglobals.h"
 #include "io/vkprogress.h"
 
 namespace tessaly {
@@ -29,9 +30,15 @@ constexpr double kDeflateMaxExpansion = 1032.0;  // zlib's worst-case inflate ra
 bool CheckImageAllocation(const TProgressRec& Progress, const char* FormatName, int64_t Width,
                           int64_t Height, int64_t AvailableBytes, double MaxPixelsPerByte);
 
+// The guard's refusal as an exception: an EVkException whose cause is iecTooLarge.
+class EVkTooLarge : public EVkException {
+ public:
+  using EVkException::EVkException;
+};
+
 // The same guard for pictures the engine makes from sizes it was given rather than decoded
 // (layer records and their rasters, merge extents, sizes on the command line): raises
-// EVkException "<What> of W x H pixels is above the limit of N pixels" (or "is not a picture
+// EVkTooLarge "<What> of W x H pixels is above the limit of N pixels" (or "is not a picture
 // size" for a side below 1) before anything is allocated.
 void RequireImageAllocation(const std::string& What, int64_t Width, int64_t Height);
 

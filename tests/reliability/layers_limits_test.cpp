@@ -124,7 +124,8 @@ TEST(LayersLimits, ComposeBaseSizesPassTheGuard) {
   Result r = Cli(dir, "compose --base 65535x65535 " + dir.File("out.png"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "65535x65535: A base of 65535 x 65535 pixels is above the limit of 268435456 pixels\n");
+            "65535x65535: A base of 65535 x 65535 pixels is above the limit of 268435456 pixels "
+            "(too large)\n");
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.png")));
 }
 
