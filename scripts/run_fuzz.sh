@@ -16,6 +16,7 @@ seeds_of() {
   case $1 in
     fuzz_png) echo "$c/pngsuite $c/image-rs/tests/images/png $c/image-rs/tests/bad $SRC/tests/data" ;;
     fuzz_jpeg) echo "$c/libjpeg-turbo $c/image-rs/tests/images/jpg $SRC/tests/data" ;;
+    fuzz_tiff) echo "$c/libtiff-pics $c/libtiff-test $c/image-tiff $c/image-rs/tests/images/tiff $c/generated/tif $SRC/tests/data/tiff" ;;
     fuzz_rawrecord) echo "$SRC/fuzz/seeds/rawrecord" ;;
     fuzz_layers) echo "$FUZZBUILD/seeds/layers" ;;
     *) echo "$c/pngsuite $c/libjpeg-turbo $c/image-rs/tests $c/bmpsuite $c/generated $SRC/tests/data $FUZZBUILD/seeds/layers" ;;

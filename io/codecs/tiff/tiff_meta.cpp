@@ -162,13 +162,8 @@ bool WriteTIFFExif(TVkTIFFIFDWriter& Ifd, TStream& Stream, const TIOParams& P) {
   if (P.EXIF_WhitePoint.size() == 2) Ifd.WriteMultiRational(kTagWhitePoint, P.EXIF_WhitePoint);
   if (P.EXIF_PrimaryChromaticities.size() == 6)
     Ifd.WriteMultiRational(kTagPrimaryChromaticities, P.EXIF_PrimaryChromaticities);
-  if (P.EXIF_Rating > 0) Ifd.WriteSingleShort(kTagRating, static_cast<uint16_t>(P.EXIF_Rating));
-  Ifd.WriteWideString(kTagXPTitle, P.EXIF_XPTitle);
-  Ifd.WriteWideString(kTagXPComment, P.EXIF_XPComment);
-  Ifd.WriteWideString(kTagXPAuthor, P.EXIF_XPAuthor);
-  Ifd.WriteWideString(kTagXPKeywords, P.EXIF_XPKeywords);
-  Ifd.WriteWideString(kTagXPSubject, P.EXIF_XPSubject);
-
+  // The Windows rating and XP text tags are left out: TIFF readers other than Windows' warn
+  // about them.
   TVkTIFFIFDWriter exif(Stream);
   if (P.EXIF_ExposureTime > 0) exif.WriteSingleRational(kTagExposureTime, P.EXIF_ExposureTime);
   if (P.EXIF_FNumber > 0) exif.WriteSingleRational(kTagFNumber, P.EXIF_FNumber);

@@ -1,5 +1,5 @@
 // The TIFF header and first directory as far as detection needs them: the directory's tags with
-// their type, count and first value. (The codec's full directory reader will take this over.)
+// their type, count and first value, read with the codec's directory reader.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,6 @@
 namespace tessaly {
 
 class TVkPeeker;
-
-constexpr uint16_t kTiffVersionClassic = 42;
-constexpr uint16_t kTiffVersionBig = 43;    // BigTIFF: 8-byte offsets, 20-byte entries
-constexpr uint16_t kTiffBigOffsetSize = 8;  // BigTIFF header word 4: the size of an offset
 
 // Field types used by the tests below.
 constexpr uint16_t kTiffTypeByte = 1;

@@ -92,34 +92,30 @@ bool TVkTIFFIFDReader::LoadIFDAt(uint64_t Offset, uint64_t MaxEntries) {
   return true;
 }
 
-bool TVkTIFFIFDReader::ReadIFD(int ImageIndex, int& ImageCount, uint64_t& Offset) {
-  ImageCount = 0;
-  Offset = 0;
-  bool found = false;
-  std::vector<TTiffEntry> wanted;
-  uint64_t wantedNext = 0;
+std::vector<uint64_t> TVkTIFFIFDReader::ChainOffsets() {
+  std::vector<uint64_t> chain;
   std::set<uint64_t> visited;
   const uint64_t avail = static_cast<uint64_t>(fSize - fBase);
   uint64_t at = fHeader.FirstIFD;
   while (at != 0 && at < avail && visited.size() < kMaxChainLength && visited.insert(at).second) {
     if (!LoadIFDAt(at)) break;
-    const uint64_t next = fNext;
-    if (!fEntries.empty()) {
-      if (ImageCount == ImageIndex) {
-        found = true;
-        wanted = fEntries;
-        wantedNext = next;
-        Offset = at;
-      }
-      ++ImageCount;
-    }
+    // An empty directory is passed over; its next offset is followed.
+    if (!fEntries.empty()) chain.push_back(at);
     // A next directory inside the header cannot be one.
-    if (next < 8) break;
-    at = next;
+    if (fNext < 8) break;
+    at = fNext;
   }
-  fEntries = std::move(wanted);
-  fNext = wantedNext;
-  return found;
+  Clear();
+  return chain;
+}
+
+bool TVkTIFFIFDReader::ReadIFD(int ImageIndex, int& ImageCount, uint64_t& Offset) {
+  const std::vector<uint64_t> chain = ChainOffsets();
+  ImageCount = static_cast<int>(chain.size());
+  Offset = 0;
+  if (ImageIndex < 0 || static_cast<size_t>(ImageIndex) >= chain.size()) return false;
+  Offset = chain[static_cast<size_t>(ImageIndex)];
+  return LoadIFDAt(Offset);
 }
 
 const TTiffEntry* TVkTIFFIFDReader::FindTAG(uint16_t Tag) const {

@@ -21,10 +21,14 @@ class TVkTIFFIFDReader {
   // Parses the header at Base: byte order, classic (42) or BigTIFF (43 with offset size 8 and 0)
   // and a first directory offset that is non-zero and inside the stream. False otherwise.
   bool ReadHeader(const uint8_t* Provided = nullptr);
+  // Takes the byte order and variant from elsewhere (a directory found without its header).
+  void SetHeader(const TTiffHeader& Header) { fHeader = Header; }
   // Walks the chain from the first directory, counting every directory once (a set of visited
   // offsets ends loops), and loads the entries of directory number ImageIndex. ImageCount gets
   // the number of directories; Offset the loaded one's offset. True when it was found.
   bool ReadIFD(int ImageIndex, int& ImageCount, uint64_t& Offset);
+  // The offsets of the directories of the main chain that hold entries, in chain order.
+  std::vector<uint64_t> ChainOffsets();
   // Loads the directory at Offset (a sub-directory); False when its entries do not fit in the
   // stream or there are more than MaxEntries.
   bool LoadIFDAt(uint64_t Offset, uint64_t MaxEntries = ~uint64_t(0));
