@@ -75,6 +75,7 @@ int RunCompose(Args& args) {
   if (base.empty()) throw UsageError("compose needs --base FILE or --base WxH");
   if (files.size() != 1) throw UsageError("compose needs one output file");
   const std::string& out = files[0];
+  RequireWritableOutput(out);
 
   TVarnokeView view;
   TVarnokeIO io;

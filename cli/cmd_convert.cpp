@@ -38,6 +38,7 @@ int RunConvert(Args& args) {
   if (files.size() != 2) throw UsageError("convert needs an input and an output file");
   const std::string& in = files[0];
   const std::string& out = files[1];
+  RequireWritableOutput(out);
 
   TVarnokeIO io;
   // The editor keeps BMP transparency on every Open and Save As.

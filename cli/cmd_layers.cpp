@@ -51,6 +51,7 @@ int RunFlatten(Args& args) {
   if (files.size() != 2) throw UsageError("flatten needs a layers file and an output file");
   const std::string& in = files[0];
   const std::string& out = files[1];
+  RequireWritableOutput(out);
   // Without a view the I/O component merges every layer into its own bitmap.
   TVarnokeIO io;
   if (!io.LoadFromFileVKN(in)) return FileError(in, io, "cannot be read");

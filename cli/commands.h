@@ -19,6 +19,11 @@ int RunFlatten(Args& args);
 int RunCompose(Args& args);
 int RunFrames(Args& args);
 
+// Raises UsageError, naming the extensions this build writes, when the registry has no writer
+// for OUT's extension (or OUT has none) and OUT is not an existing device or FIFO; checked
+// before any file is read.
+void RequireWritableOutput(const std::string& out);
+
 // Reports "FILE: reason (cause)" on standard error and answers 1; with Json also prints
 // {"file":FILE,"error":reason,"cause":cause} on standard output, in place of the file's object.
 int FileError(const std::string& file, const std::string& reason, TIOErrorCause cause = iecInvalid,

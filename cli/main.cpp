@@ -40,14 +40,53 @@ constexpr const char* kUsage =
     "\n"
     "exit status: 0 done, 1 a file could not be read or written, 2 usage error\n";
 
+// Length of the well-formed UTF-8 sequence (2 to 4 bytes) at s[i], or 0.
+size_t Utf8SequenceAt(const std::string& s, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = byte(i);
+  const size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
+                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                   : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                  : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+// Bytes that are not printable ASCII as escapes (\n, \t, \r, \xHH), so that an error stays
+// one line whatever bytes a file brings into it. KeepUtf8 keeps well-formed UTF-8 (file names
+// the user typed).
+std::string Printable(const std::string& s, bool KeepUtf8) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else if (c == '\n' || c == '\t' || c == '\r') {
+      out += c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\r";
+    } else if (const size_t n = KeepUtf8 && c >= 0x80 ? Utf8SequenceAt(s, i) : 0; n > 0) {
+      out.append(s, i, n);
+      i += n - 1;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int FileError(const std::string& file, const std::string& reason, TIOErrorCause cause, bool json) {
   const char* name = ErrorCauseName(cause == iecNone ? iecInvalid : cause);
-  std::fprintf(stderr, "%s: %s (%s)\n", file.c_str(), reason.c_str(), name);
+  const std::string where = Printable(file, true), why = Printable(reason, false);
+  std::fprintf(stderr, "%s: %s (%s)\n", where.c_str(), why.c_str(), name);
   if (json) {
     JsonObject o;
-    o.Add("file", file).Add("error", reason).Add("cause", name);
+    o.Add("file", where).Add("error", why).Add("cause", name);
     std::printf("%s\n", o.Text().c_str());
   }
   return 1;
@@ -82,10 +121,11 @@ int Main(int argc, char** argv) {
     if (command.empty()) throw UsageError("no command given");
     throw UsageError("unknown command \"" + command + "\"");
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "tessaly-cli: %s (see tessaly-cli --help)\n", e.what());
+    std::fprintf(stderr, "tessaly-cli: %s (see tessaly-cli --help)\n",
+                 Printable(e.what(), true).c_str());
     return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "tessaly-cli: %s\n", e.what());
+    std::fprintf(stderr, "tessaly-cli: %s\n", Printable(e.what(), false).c_str());
     return 1;
   }
 }

@@ -142,7 +142,7 @@ TEST_F(CliLayers, FailedWriteKeepsTheOldOutput) {
   const Bytes old = Filled(10, 'o');
   const std::string out = dir.Write("keep.cur", old);
   Result r = Cli(dir, "compose --base 8x8 --layer " + blue + " " + out);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);  // no writer for the extension: a usage error
   EXPECT_EQ(Lines(r.err), 1) << r.err;
   EXPECT_EQ(ReadFileBytes(out), old);
 }

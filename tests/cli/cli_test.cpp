@@ -127,8 +127,12 @@ TEST(Cli, ConvertIsQuietAndFailedWritesKeepTheOldFile) {
   const Bytes old = {'k', 'e', 'e', 'p'};
   const std::string cur = dir.Write("pointer.cur", old);
   Result noWriter = Cli(dir, "convert " + png + " " + cur);
-  EXPECT_EQ(noWriter.status, 1);
-  EXPECT_EQ(noWriter.err, cur + ": Windows Cursor writing is not supported (unsupported)\n");
+  EXPECT_EQ(noWriter.status, 2);  // no writer for the extension: a usage error
+  EXPECT_EQ(noWriter.err.rfind("tessaly-cli: \".cur\" files cannot be written; writable "
+                               "extensions: ",
+                               0),
+            0u)
+      << noWriter.err;
   EXPECT_EQ(ReadFileBytes(cur), old);
 
   const std::string nowhere = dir.File("missing/out.png");
