@@ -222,7 +222,8 @@ TTiffDecodeResult TCcittDecoder::Run(uint8_t* out, size_t rowBytes) {
       fBits.AlignToByte();
     }
     if (!ok) {
-      r.Status = y == 0 || !fBits.Exhausted() ? tdsCorrupt : tdsShort;
+      // Damage after good rows keeps them (the rest stays white), as fax readers do.
+      r.Status = y == 0 ? tdsCorrupt : tdsShort;
       break;
     }
     // Fill the black runs of the row.

@@ -21,6 +21,12 @@ namespace {
 
 constexpr int64_t kMaxChunkSide = 1 << 20;  // a strip or tile wider or taller is refused
 
+// A value from the file as an int, cut to the int range (real numbers truncated).
+int ClampToInt(double v) {
+  if (!(v > INT32_MIN)) return v < 0 ? INT32_MIN : 0;
+  return v >= INT32_MAX ? INT32_MAX : static_cast<int>(v);
+}
+
 std::string Num(int64_t v) {
   return std::to_string(v);
 }
@@ -196,7 +202,8 @@ void Interleave(const std::vector<std::vector<uint8_t>>& planes, int64_t w, int6
 void TTiffPageReader::Decode(TVkBitmap& Bitmap, TVkBitmap* Alpha, int AlphaSample, bool Associated,
                              const TTiffSampleLayout& Layout, const std::vector<TRGB>& Palette) {
   const int64_t W = fC.ImageWidth, H = fC.ImageHeight;
-  const bool tiled = !fC.TileOffsets.empty() || (fC.TileWidth > 0 && fC.TileLength > 0);
+  // Tile sizes without tile offsets: the strip offsets are read as tiles.
+  const bool tiled = !fC.TileOffsets.empty() || (fC.TileWidth >= 0 && fC.TileLength >= 0);
   int64_t cw = W, ch = fC.RowsPerStrip;
   if (tiled) {
     cw = fC.TileWidth;
@@ -506,12 +513,13 @@ void TIFFReadStream(TVkBitmap& Bitmap, TStream& Stream, int& ImageCount,
   Params.TIFF_DocumentName = ifd.ReadString(kTagDocumentName);
   Params.TIFF_ImageDescription = ifd.ReadString(kTagImageDescription);
   Params.TIFF_PageName = ifd.ReadString(kTagPageName);
-  Params.TIFF_PageNumber = static_cast<int>(ifd.ReadInteger(kTagPageNumber, -1, 0));
-  Params.TIFF_PageCount = static_cast<int>(ifd.ReadInteger(kTagPageNumber, -1, 1));
+  Params.TIFF_PageNumber = ClampToInt(static_cast<double>(ifd.ReadInteger(kTagPageNumber, -1, 0)));
+  Params.TIFF_PageCount = ClampToInt(static_cast<double>(ifd.ReadInteger(kTagPageNumber, -1, 1)));
   Params.TIFF_FillOrder = c.FillOrder;
-  Params.TIFF_NewSubfileType = static_cast<int>(ifd.ReadInteger(kTagNewSubfileType, 0));
-  Params.TIFF_XPos = static_cast<int>(ifd.ReadRational(kTagXPosition, 0));
-  Params.TIFF_YPos = static_cast<int>(ifd.ReadRational(kTagYPosition, 0));
+  Params.TIFF_NewSubfileType =
+      ClampToInt(static_cast<double>(ifd.ReadInteger(kTagNewSubfileType, 0)));
+  Params.TIFF_XPos = ClampToInt(ifd.ReadRational(kTagXPosition, 0));
+  Params.TIFF_YPos = ClampToInt(ifd.ReadRational(kTagYPosition, 0));
   ReadTIFFExif(ifd, c, Params);
   const double xres = ifd.ReadURational(kTagXResolution, IODefaults().DefaultDPI);
   const double yres = ifd.ReadURational(kTagYResolution, IODefaults().DefaultDPI);
@@ -520,8 +528,8 @@ void TIFFReadStream(TVkBitmap& Bitmap, TStream& Stream, int& ImageCount,
   Params.EXIF_YResolution = yres;
   Params.EXIF_ResolutionUnit = unit;
   const double f = unit == kResUnitCentimetre ? 2.54 : 1.0;
-  Params.DpiX = static_cast<int>(std::clamp<double>(Trunc(xres * f), 0, INT32_MAX));
-  Params.DpiY = static_cast<int>(std::clamp<double>(Trunc(yres * f), 0, INT32_MAX));
+  Params.DpiX = ClampToInt(Trunc(xres * f));
+  Params.DpiY = ClampToInt(Trunc(yres * f));
   Params.FixDpi();
   // A colour map must hold 2^bits entries for each of red, green and blue; a page with a
   // shorter or longer one is read as gray, as other readers do.

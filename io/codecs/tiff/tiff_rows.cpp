@@ -162,6 +162,11 @@ void TTiffRowWriter::Unpack(int N, const uint8_t* Src) {
       have -= bits;
       uint32_t u = static_cast<uint32_t>(acc >> have) & mask;
       if (bits < 8) {
+        // White-is-zero samples are inverted before they are scaled (so that 7-bit white, 0,
+        // becomes 254 like black-is-zero 127); the conversion's inversion then undoes the
+        // pre-inversion below.
+        const bool invertFirst = fInvert && fGray;
+        if (invertFirst) u = mask - u;
         uint8_t v = static_cast<uint8_t>(u);
         if (fScaleLow) {
           switch (bits) {
@@ -182,7 +187,7 @@ void TTiffRowWriter::Unpack(int N, const uint8_t* Src) {
               break;
           }
         }
-        fS8[i] = v;
+        fS8[i] = invertFirst ? static_cast<uint8_t>(255 - v) : v;
       } else {
         if (want16)
           fS16[i] = static_cast<uint16_t>(bits < 16 ? u << (16 - bits) : u >> (bits - 16));
