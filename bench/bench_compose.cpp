@@ -20,7 +20,8 @@ void MakeLayer(TVkBitmap& b, int seed) {
     TRGB* row = reinterpret_cast<TRGB*>(b.Scanline(y));
     uint8_t* ar = a->Scanline(y);
     for (int x = 0; x < kSize; ++x) {
-      row[x] = {static_cast<uint8_t>(x + seed), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y)};
+      row[x] = {static_cast<uint8_t>(x + seed), static_cast<uint8_t>(y),
+                static_cast<uint8_t>(x ^ y)};
       ar[x] = static_cast<uint8_t>((x + y + seed) & 0xFF);
     }
   }

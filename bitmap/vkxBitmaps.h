@@ -51,7 +51,9 @@ int64_t VkRowLen(int64_t width, int bitCount, int bitAlignment = 32);
 // Bytes of a row that hold pixels: ceil(W * B / 8).
 int64_t VkUsedRowBytes(int64_t width, int bitCount);
 // Whole bytes per pixel (0 for vk1g).
-constexpr int VkBytesPerPixel(TVkPixelFormat f) { return kPixelFormatBits[f] / 8; }
+constexpr int VkBytesPerPixel(TVkPixelFormat f) {
+  return kPixelFormatBits[f] / 8;
+}
 
 // Anything that shows a bitmap and can be told to refresh (the image view).
 class TVkBitmapOwner {
@@ -100,7 +102,9 @@ class TVkBaseBitmap {
 
   // Properties.
   uint8_t* Scanline(int row) { return GetScanline(row); }
-  const uint8_t* Scanline(int row) const { return const_cast<TVkBaseBitmap*>(this)->GetScanline(row); }
+  const uint8_t* Scanline(int row) const {
+    return const_cast<TVkBaseBitmap*>(this)->GetScanline(row);
+  }
   TRGB Palette(int index) const { return GetPalette(index); }
   int BitCount() const { return GetBitCount(); }
   int Width() const { return GetWidth(); }
@@ -299,8 +303,7 @@ class TVkBitmap : public TVkBaseBitmap {
   // Own size, or fitted into MaxW x MaxH; both negative: exactly (-MaxW, -MaxH).
   void AssignTo(TGraphic* Dest, int MaxW = 0, int MaxH = 0, TResampleFilter Filter = rfFastLinear);
   void AssignTo(TPicture* Dest, int MaxW = 0, int MaxH = 0, TResampleFilter Filter = rfFastLinear);
-  void AssignTo(TVkBitmap* Dest, int MaxW = 0, int MaxH = 0,
-                TResampleFilter Filter = rfFastLinear);
+  void AssignTo(TVkBitmap* Dest, int MaxW = 0, int MaxH = 0, TResampleFilter Filter = rfFastLinear);
   void AssignTo(TGraphic* Dest, double Scale, TResampleFilter Filter);
   void AssignTo(TPicture* Dest, double Scale, TResampleFilter Filter);
   void AssignTo(TVkBitmap* Dest, double Scale, TResampleFilter Filter);
@@ -418,7 +421,9 @@ class TVkBitmap : public TVkBaseBitmap {
   void SetBlackValue(double v) { fBlackValue = v; }
   double WhiteValue() const { return fWhiteValue; }
   void SetWhiteValue(double v) { fWhiteValue = v; }
-  int ChannelOffset(int channel) const { return fChannelOffset[channel]; }  // 0 red, 1 green, 2 blue
+  int ChannelOffset(int channel) const {
+    return fChannelOffset[channel];
+  }  // 0 red, 1 green, 2 blue
   void SetChannelOffset(int channel, int v) { fChannelOffset[channel] = v; }
   bool EnableChannelOffset() const { return fEnableChannelOffset; }
   void SetEnableChannelOffset(bool v) { fEnableChannelOffset = v; }

@@ -23,13 +23,19 @@ TBitmap::TBitmap(int width, int height, TPixelFormat pf) {
 
 int TBitmap::BitsOf(TPixelFormat pf) {
   switch (pf) {
-    case pf1bit: return 1;
-    case pf4bit: return 4;
-    case pf8bit: return 8;
+    case pf1bit:
+      return 1;
+    case pf4bit:
+      return 4;
+    case pf8bit:
+      return 8;
     case pf15bit:
-    case pf16bit: return 16;
-    case pf24bit: return 24;
-    default: return 32;  // pf32bit, and the device and custom formats
+    case pf16bit:
+      return 16;
+    case pf24bit:
+      return 24;
+    default:
+      return 32;  // pf32bit, and the device and custom formats
   }
 }
 
@@ -73,9 +79,9 @@ std::vector<TRGBQuad> TBitmap::DefaultColorTable(TPixelFormat pf) {
   if (pf == pf1bit) {
     t = BlackWhiteColorTable();
   } else if (pf == pf4bit) {
-    static constexpr TColor kVga[16] = {clBlack, clMaroon, clGreen, clOlive, clNavy,   clPurple,
-                                        clTeal,  clSilver, clGray,  clRed,   clLime,   clYellow,
-                                        clBlue,  clFuchsia, clAqua, clWhite};
+    static constexpr TColor kVga[16] = {clBlack, clMaroon,  clGreen, clOlive, clNavy, clPurple,
+                                        clTeal,  clSilver,  clGray,  clRed,   clLime, clYellow,
+                                        clBlue,  clFuchsia, clAqua,  clWhite};
     for (TColor c : kVga) t.push_back(QuadOf(c));
   } else if (pf == pf8bit) {
     // A 6 x 6 x 6 colour cube followed by a ramp of 40 grays.
@@ -93,8 +99,10 @@ std::vector<TRGBQuad> TBitmap::DefaultColorTable(TPixelFormat pf) {
 }
 
 void TBitmap::SetColorTable(const std::vector<TRGBQuad>& table) {
-  const size_t n = (fPixelFormat == pf1bit) ? 2 : (fPixelFormat == pf4bit) ? 16
-                   : (fPixelFormat == pf8bit) ? 256 : 0;
+  const size_t n = (fPixelFormat == pf1bit)   ? 2
+                   : (fPixelFormat == pf4bit) ? 16
+                   : (fPixelFormat == pf8bit) ? 256
+                                              : 0;
   fColorTable = table;
   fColorTable.resize(n, TRGBQuad{0, 0, 0, 0});
 }
@@ -134,13 +142,20 @@ TRGBQuad TBitmap::ReadQuad(int x, int y) const {
     return index < static_cast<int>(fColorTable.size()) ? fColorTable[index] : TRGBQuad{0, 0, 0, 0};
   };
   switch (fPixelFormat) {
-    case pf1bit: return entry((row[x >> 3] >> (7 - (x & 7))) & 1);
-    case pf4bit: return entry((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
-    case pf8bit: return entry(row[x]);
-    case pf15bit: return Unpack15(row[2 * x] | (row[2 * x + 1] << 8));
-    case pf16bit: return Unpack16(row[2 * x] | (row[2 * x + 1] << 8));
-    case pf24bit: return {row[3 * x], row[3 * x + 1], row[3 * x + 2], 0};
-    default: return {row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]};
+    case pf1bit:
+      return entry((row[x >> 3] >> (7 - (x & 7))) & 1);
+    case pf4bit:
+      return entry((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
+    case pf8bit:
+      return entry(row[x]);
+    case pf15bit:
+      return Unpack15(row[2 * x] | (row[2 * x + 1] << 8));
+    case pf16bit:
+      return Unpack16(row[2 * x] | (row[2 * x + 1] << 8));
+    case pf24bit:
+      return {row[3 * x], row[3 * x + 1], row[3 * x + 2], 0};
+    default:
+      return {row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]};
   }
 }
 
@@ -149,16 +164,22 @@ void TBitmap::WriteQuad(int x, int y, TRGBQuad q) {
   switch (fPixelFormat) {
     case pf1bit: {
       const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
-      if (NearestIndex(q)) row[x >> 3] |= mask; else row[x >> 3] &= static_cast<uint8_t>(~mask);
+      if (NearestIndex(q))
+        row[x >> 3] |= mask;
+      else
+        row[x >> 3] &= static_cast<uint8_t>(~mask);
       break;
     }
     case pf4bit: {
       const uint8_t i = static_cast<uint8_t>(NearestIndex(q));
       uint8_t& b = row[x >> 1];
-      b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | i) : static_cast<uint8_t>((b & 0x0F) | (i << 4));
+      b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | i)
+                  : static_cast<uint8_t>((b & 0x0F) | (i << 4));
       break;
     }
-    case pf8bit: row[x] = static_cast<uint8_t>(NearestIndex(q)); break;
+    case pf8bit:
+      row[x] = static_cast<uint8_t>(NearestIndex(q));
+      break;
     case pf15bit: {
       const unsigned w = (q.rgbBlue >> 3) | ((q.rgbGreen >> 3) << 5) | ((q.rgbRed >> 3) << 10);
       row[2 * x] = static_cast<uint8_t>(w);
@@ -176,7 +197,9 @@ void TBitmap::WriteQuad(int x, int y, TRGBQuad q) {
       row[3 * x + 1] = q.rgbGreen;
       row[3 * x + 2] = q.rgbRed;
       break;
-    default: std::memcpy(row + 4 * x, &q, 4); break;
+    default:
+      std::memcpy(row + 4 * x, &q, 4);
+      break;
   }
 }
 

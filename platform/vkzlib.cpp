@@ -96,7 +96,8 @@ void InflateToStream(TStream& source, int64_t srcSize, TStream& dest, int64_t ma
       if (rc != Z_OK && rc != Z_STREAM_END) throw EReadError("Compressed data is corrupt");
       const int64_t n = static_cast<int64_t>(out.size() - z.avail_out);
       produced += n;
-      if (produced > maxOutput) throw EInflateLimitError("Compressed data expands beyond its limit");
+      if (produced > maxOutput)
+        throw EInflateLimitError("Compressed data expands beyond its limit");
       dest.WriteBuffer(out.data(), n);
     }
   } catch (...) {

@@ -373,7 +373,7 @@ TEST_F(PluginFormats, ViewBindingFollowsTheCurrentLayer) {
     ASSERT_TRUE(io.LoadFromFile(dir.File("a.tpx"), true)) << io.LastError();
     EXPECT_EQ(view.VkBitmap()->Width(), 2);
     EXPECT_EQ(view.Layer(0)->Bitmap()->Width(), 1);  // the background is untouched
-    EXPECT_EQ(viewFinished, 1);  // the view hears when the work ends
+    EXPECT_EQ(viewFinished, 1);                      // the view hears when the work ends
   }
   // The view is gone: the component works on a bitmap of its own again.
   ASSERT_NE(io.VkBitmap(), nullptr);

@@ -84,8 +84,8 @@ TEST(ComposeBitmaps, OpacityTransparencyMaskAndVisibilityFollowTheFormulas) {
     double opacity;
     int transparency;
     bool visible;
-    int maskValue;  // -1: no mask
-    TRGB centre;    // over the opaque background (blue 0,0,255 -> r=0 g=0 b=255)
+    int maskValue;       // -1: no mask
+    TRGB centre;         // over the opaque background (blue 0,0,255 -> r=0 g=0 b=255)
     uint8_t alphaAlone;  // alpha where only the layer lies (x = 17)
   } cases[] = {
       // 0.5 x 200 + 0.5 x 0 = 100 red, 0.5 x 255 blue = 127.5 -> 128 (halves to even)
@@ -145,15 +145,9 @@ TEST(BlendColors, CommonOperationsFollowTheirUsualDefinitions) {
     TVkRenderOperation op;
     TRGB expect;
   } cases[] = {
-      {vklNormal, t},
-      {vklAdd, {255, 255, 255}},
-      {vklSub, {0, 100, 200}},
-      {vklMul, {78, 78, 49}},
-      {vklScreen, {222, 222, 251}},
-      {vklMAX, {200, 200, 250}},
-      {vklMIN, {100, 100, 50}},
-      {vklOverlay, {156, 189, 247}},
-      {vklRed, {100, 200, 50}},
+      {vklNormal, t},           {vklAdd, {255, 255, 255}},     {vklSub, {0, 100, 200}},
+      {vklMul, {78, 78, 49}},   {vklScreen, {222, 222, 251}},  {vklMAX, {200, 200, 250}},
+      {vklMIN, {100, 100, 50}}, {vklOverlay, {156, 189, 247}}, {vklRed, {100, 200, 50}},
   };
   for (const auto& c : cases) EXPECT_EQ(BlendColors(c.op, t, b, 0), c.expect) << int(c.op);
   // Luminosity keeps the lower hue at the upper luminance; gray over colour gives gray.

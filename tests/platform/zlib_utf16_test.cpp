@@ -77,6 +77,8 @@ TEST(Utf16, ConvertsBothWaysIncludingSurrogatesAndBadInput) {
   const std::u16string wide = Utf8ToUtf16(text);
   EXPECT_EQ(wide, u"Glyph \u00E9\u20AC\U0001F600");
   EXPECT_EQ(Utf16ToUtf8(wide), text);
-  EXPECT_EQ(Utf8ToUtf16("\xFF" "a"), u"\uFFFDa");
+  EXPECT_EQ(Utf8ToUtf16("\xFF"
+                        "a"),
+            u"\uFFFDa");
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
