@@ -7,10 +7,12 @@ FUZZBUILD ?= build-fuzz
 FUZZ_TIME ?= 60
 FUZZ_JOBS ?= 4
 FUZZ_ONLY ?=
-# The public suites beside the repository (a worktree falls back to the shared checkout).
-CORPUS    ?= $(firstword $(wildcard $(CURDIR)/../shared/corpus /work/shared/corpus))
+# The public suites: $(TESSALY_CORPUS) when set, else the folder beside the repository.
+TESSALY_CORPUS ?= $(CURDIR)/../shared/corpus
+CORPUS    ?= $(TESSALY_CORPUS)
+export TESSALY_CORPUS
 
-.PHONY: all setup build test run sanitize bench fuzz clean format
+.PHONY: all setup build test run sanitize bench fuzz clean format format-check
 
 all: build
 
@@ -48,8 +50,14 @@ fuzz:
 bench: build
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+FORMAT_FILES = $(shell git ls-files '*.h' '*.cpp')
+
 format:
-	find bitmap layers io proc platform app cli tests bench fuzz -name '*.h' -o -name '*.cpp' | xargs clang-format -i
+	clang-format -i $(FORMAT_FILES)
+
+# Fails when a file differs from what clang-format (the repository's .clang-format) makes of it.
+format-check:
+	clang-format --dry-run --Werror $(FORMAT_FILES)
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD)

@@ -12,6 +12,7 @@
 
 #include "bmp/bmp_fixture.h"
 #include "io/varnokeio.h"
+#include "support/corpus.h"
 
 namespace tessaly::bmptest {
 namespace {
@@ -19,8 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path Corpus() {
-  const char* env = std::getenv("TESSALY_CORPUS");
-  return env != nullptr ? fs::path(env) : fs::path(TESSALY_CORPUS_DIR);
+  return tessaly::testing::CorpusDir();
 }
 fs::path Suite() {
   return Corpus() / "bmpsuite";

@@ -6,6 +6,7 @@
 
 #include "io/varnokeio.h"
 #include "platform/vkstreams.h"
+#include "support/corpus.h"
 
 namespace tessaly::codectest {
 
@@ -116,8 +117,7 @@ bool DeleteGif(const std::vector<uint8_t>& in, int index, std::vector<uint8_t>& 
 }
 
 fs::path CorpusDir() {
-  if (const char* env = std::getenv("TESSALY_CORPUS")) return env;
-  return TESSALY_CORPUS_DIR;
+  return tessaly::testing::CorpusDir();
 }
 
 TRgba LoadRgba(const std::string& file, int frame, bool native) {

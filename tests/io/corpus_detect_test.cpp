@@ -10,12 +10,13 @@
 #include "io/vkdetect.h"
 #include "io/vkformats.h"
 #include "platform/vkstreams.h"
+#include "support/corpus.h"
 
 using namespace tessaly;
 namespace fs = std::filesystem;
 
 TEST(CorpusDetection, EveryFileAnswersItsExtensionsFormatUnlessListed) {
-  const fs::path root = TESSALY_CORPUS_DIR;
+  const fs::path root = tessaly::testing::CorpusDir();
   if (!fs::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
   const std::map<std::string, TIOFileType> exceptions = {
       {"pillow/Tests/images/courB08.pbm", ftPNG},  // a PNG under a Netpbm name
@@ -53,7 +54,7 @@ TEST(CorpusDetection, EveryFileAnswersItsExtensionsFormatUnlessListed) {
 
 // Every corpus file loads or fails with a reason: no exception escapes, nothing crashes.
 TEST(CorpusLoading, EveryFileLoadsOrFailsWithAReason) {
-  const fs::path root = TESSALY_CORPUS_DIR;
+  const fs::path root = tessaly::testing::CorpusDir();
   if (!fs::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
   int loaded = 0, failed = 0;
   for (const auto& e : fs::recursive_directory_iterator(root)) {

@@ -7,6 +7,7 @@
 #include "io/codecs/jpeg/jpeg_private.h"
 #include "io/codecs/jpeg/jpegfilt.h"
 #include "jpeg/jpeg_fixture.h"
+#include "support/corpus.h"
 
 namespace tessaly::codectest {
 namespace {
@@ -202,7 +203,7 @@ TEST(JpegRead, PixelsMatchDjpeg) {
 }
 
 TEST(JpegRead, CorpusImagesMatchDjpeg) {
-  const std::string dir = std::string(TESSALY_CORPUS_DIR) + "/libjpeg-turbo/testimages/";
+  const std::string dir = (tessaly::testing::CorpusDir() / "libjpeg-turbo/testimages/").string();
   if (ReadFile(dir + "testorig.jpg").empty()) GTEST_SKIP() << "libjpeg-turbo corpus not found";
   if (!HaveTool("djpeg")) GTEST_SKIP() << "djpeg not installed";
   for (const char* name : {"testorig.jpg", "testimgint.jpg", "testimgari.jpg"}) {

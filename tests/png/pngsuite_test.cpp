@@ -10,6 +10,7 @@
 
 #include "io/codecs/png/pngfilt.h"
 #include "png/png_fixture.h"
+#include "support/corpus.h"
 
 namespace tessaly::codectest {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path SuiteDir() {
-  return fs::path(TESSALY_CORPUS_DIR) / "pngsuite";
+  return tessaly::testing::CorpusDir() / "pngsuite";
 }
 
 std::vector<int> ReadJsonArray(const fs::path& path) {

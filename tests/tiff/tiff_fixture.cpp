@@ -7,13 +7,12 @@
 #include "io/codecs/png/pngfilt.h"
 #include "io/codecs/tiff/tiffilt.h"
 #include "platform/vkstreams.h"
+#include "support/corpus.h"
 
 namespace tessaly::tifftest {
 
 std::string CorpusDir() {
-  const char* env = std::getenv("TESSALY_CORPUS");
-  if (env != nullptr && *env) return env;
-  return TESSALY_CORPUS_DIR;
+  return tessaly::testing::CorpusDir().string();
 }
 
 bool ReadTiff(const Bytes& bytes, TVkBitmap& bmp, TIOParams& p, std::string* error, int* count) {
