@@ -212,8 +212,9 @@ TEST(LayersFileDamage, FlatteningRefusesLayersSpreadFarApart) {
   TVarnokeIO io;
   TBufferStream s(file.data(), static_cast<int64_t>(file.size()));
   EXPECT_FALSE(io.LoadFromStreamVKN(s));
-  EXPECT_EQ(io.LastError(), "The merged picture of 2000000004 x 2000000004 pixels is above the "
-                            "limit of 268435456 pixels");
+  EXPECT_EQ(io.LastError(),
+            "The merged picture of 2000000004 x 2000000004 pixels is above the "
+            "limit of 268435456 pixels");
 }
 
 }  // namespace
