@@ -8,17 +8,15 @@ namespace tessaly::gif {
 
 TLzwOutcome LzwDecode(const uint8_t* Data, size_t Size, int MinCodeSize, uint8_t* Out,
                       int64_t Count) {
-  // Each code's string: its prefix code, last byte, first byte and length.
-  uint16_t prefix[kMaxCodes];
-  uint8_t suffix[kMaxCodes], first[kMaxCodes];
+  // Every string of the table was written out once already: a code is where that copy starts
+  // and how long it is. An entry made from the previous code p and the first byte of the code
+  // that follows starts where p's string was written, so it ends on that first byte.
+  int64_t offset[kMaxCodes];
   uint16_t length[kMaxCodes];
   const int clear = 1 << MinCodeSize, end = clear + 1;
-  for (int i = 0; i < clear; ++i) {
-    prefix[i] = 0;
-    suffix[i] = first[i] = uint8_t(i);
-    length[i] = 1;
-  }
+  for (int i = 0; i < clear; ++i) length[i] = 1;
   int width = MinCodeSize + 1, avail = clear + 2, old = -1;
+  int64_t oldPos = 0;
   uint64_t acc = 0;
   int bits = 0;
   size_t p = 0;
@@ -46,6 +44,7 @@ TLzwOutcome LzwDecode(const uint8_t* Data, size_t Size, int MinCodeSize, uint8_t
     if (old < 0) {
       // The first code after a clear is a literal; anything else stands for index 0.
       old = code < clear ? code : 0;
+      oldPos = pos;
       Out[pos++] = uint8_t(old);
       continue;
     }
@@ -55,36 +54,28 @@ TLzwOutcome LzwDecode(const uint8_t* Data, size_t Size, int MinCodeSize, uint8_t
       outcome.nextFree = avail;
       break;
     }
+    const bool newest = code == avail;
     if (avail < kMaxCodes) {
-      // The new entry is the previous string and the first byte of this one (of itself, when
-      // this code is the entry being made).
-      prefix[avail] = uint16_t(old);
-      suffix[avail] = code == avail ? first[old] : first[code];
-      first[avail] = first[old];
+      offset[avail] = oldPos;
       length[avail] = uint16_t(length[old] + 1);
       ++avail;
       if (avail == (1 << width) && width < kMaxCodeBits) ++width;
     }
-    const int len = length[code];
-    if (pos + len <= Count) {
-      uint8_t* o = Out + pos + len - 1;
-      int c = code;
-      for (int i = 0; i < len; ++i) {
-        *o-- = suffix[c];
-        c = prefix[c];
-      }
-      pos += len;
+    const int64_t len = length[code];
+    const int64_t room = Count - pos;
+    if (code < clear) {
+      Out[pos] = uint8_t(code);
+    } else if (!newest) {
+      std::memcpy(Out + pos, Out + offset[code], size_t(len < room ? len : room));
     } else {
-      uint8_t tmp[kMaxCodes];
-      int c = code;
-      for (int i = len - 1; i >= 0; --i) {
-        tmp[i] = suffix[c];
-        c = prefix[c];
-      }
-      std::memcpy(Out + pos, tmp, size_t(Count - pos));
-      pos = Count;
+      // The previous string and its own first byte.
+      const int64_t n = len - 1 < room ? len - 1 : room;
+      std::memcpy(Out + pos, Out + oldPos, size_t(n));
+      if (n < room) Out[pos + n] = Out[oldPos];
     }
     old = code;
+    oldPos = pos;
+    pos += len < room ? len : room;
   }
   outcome.pixels = pos;
   return outcome;

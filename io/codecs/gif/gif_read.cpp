@@ -298,7 +298,7 @@ bool TGifReader::Compose(const TFrame& f) {
                           c.alpha.begin() + int64_t(y) * c.w + r.x2);
     }
   }
-  if (!f.indices.empty()) {
+  if (!f.indices.empty() && !r.Empty()) {
     const TVkPaletteLookup lut(f.table.data(), int(f.table.size()));
     const bool transparent = f.gce.Transparent();
     const uint8_t t = f.gce.transparent;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "bitmap/neurquant.h"
 #include "bitmap/vkglobals.h"
@@ -31,6 +32,9 @@ int NearestEntry(const std::vector<TRGB>& table, int count, TRGB c) {
   return best;
 }
 
+constexpr unsigned kMaxIndexThreads = 4;
+constexpr int64_t kPixelsPerThread = 1 << 20;
+
 // Remembers the quantizer's answers: neighbouring pixels of a photo repeat their colours.
 class TIndexCache {
  public:
@@ -53,6 +57,29 @@ class TIndexCache {
   std::vector<uint32_t> fKeys;
   std::vector<uint8_t> fValues;
 };
+
+// The quantizer's index of every pixel of a vk24RGB image. The lookups of a large picture in
+// memory are spread over a few threads (a file-backed image has one row window at a time).
+void MapToIndices(TVkBitmap& src, const TVkQuantizer& q, std::vector<uint8_t>& indices) {
+  const int w = src.Width(), h = src.Height();
+  auto band = [&](int y1, int y2) {
+    TIndexCache cache(q);
+    for (int y = y1; y < y2; ++y) {
+      const auto* row = reinterpret_cast<const TRGB*>(src.Scanline(y));
+      uint8_t* out = &indices[size_t(y) * w];
+      for (int x = 0; x < w; ++x) out[x] = cache.Index(row[x]);
+    }
+  };
+  const int threads =
+      int(std::min<unsigned>(kMaxIndexThreads, std::thread::hardware_concurrency()));
+  if (src.Location() != vkMemory || threads < 2 || int64_t(w) * h < kPixelsPerThread) {
+    band(0, h);
+    return;
+  }
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) pool.emplace_back(band, h * t / threads, h * (t + 1) / threads);
+  for (std::thread& t : pool) t.join();
+}
 
 // True when the image has at most two distinct colours.
 bool IsTwoColored(TVkBitmap& bitmap) {
@@ -158,12 +185,7 @@ bool EncodeImage(TVkBitmap& Bitmap, TIOParams& Params, bool AsFrame, TGifEncoded
       std::vector<TRGB> map(size_t(usable), TRGB{0, 0, 0});
       quantizer = std::make_unique<TVkQuantizer>(src, map.data(), usable);
       std::copy(map.begin(), map.end(), table.begin());
-      TIndexCache cache(*quantizer);
-      for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const TRGB*>(src->Scanline(y));
-        uint8_t* out = &indices[size_t(y) * w];
-        for (int x = 0; x < w; ++x) out[x] = cache.Index(row[x]);
-      }
+      MapToIndices(*src, *quantizer, indices);
     }
   }
   if (Progress.IsAborting()) return false;

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Times whole GIF commands on the same 4000 x 3000 files in one run: tessaly-cli against giflib's
+# gif2rgb and ImageMagick's convert. Usage: bench/gif_vs_peers.sh [build-dir]. Prints the median
+# wall time of RUNS runs per command and the ratio ours / theirs.
+# Decoding: a 256-colour GIF (ImageMagick's quantization of a noisy gradient) to uncompressed
+# pixels (ours and ImageMagick write a 24-bit BMP, gif2rgb RGB triplets; SamplesPerPixel=3 keeps
+# our BMP writer from storing the palette image it was given as 8-bit). Writing: the same
+# picture as a 24-bit BMP to GIF (quantizer and LZW). ImageMagick runs single-threaded (MAGICK_THREAD_LIMIT=1);
+# our writer spreads its palette lookups over up to four threads.
+set -euo pipefail
+BUILD=${1:-build}
+CLI="$BUILD/tessaly-cli"
+CONVERT=/usr/bin/convert
+RUNS=${RUNS:-5}
+[ -x "$CLI" ] || { echo "missing $CLI (build first)" >&2; exit 2; }
+for t in "$CONVERT" gif2rgb; do
+  command -v "$t" > /dev/null || { echo "missing $t" >&2; exit 2; }
+done
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+export MAGICK_THREAD_LIMIT=1
+
+"$CONVERT" -seed 7 -size 4000x3000 gradient:navy-orange -attenuate 0.6 +noise Gaussian "$WORK/large.ppm"
+"$CONVERT" "$WORK/large.ppm" -colors 256 "$WORK/large.gif"
+"$CONVERT" "$WORK/large.ppm" -type TrueColor "BMP3:$WORK/large.bmp"
+
+source "$(dirname "$0")/timing.sh"
+time_cmd() {  # median wall time in ms of a shell command line, RUNS times; stops on a failure
+  for _ in $(seq "$RUNS"); do
+    local t0 t1
+    t0=$(now_ms)
+    bash -c "$1" > /dev/null 2>&1 || { echo "failed: $1" >&2; exit 1; }
+    t1=$(now_ms)
+    echo "$t1 - $t0" | bc -l
+  done | median
+}
+
+printf '%-34s %10s %12s %8s\n' command ours_ms peer_ms ratio
+row() {  # label, our command, peer command
+  local mine theirs
+  mine=$(time_cmd "$2")
+  theirs=$(time_cmd "$3")
+  awk -v l="$1" -v m="$mine" -v t="$theirs" 'BEGIN {
+    printf "%-34s %10.1f %12.1f %8.2f\n", l, m, t, (t > 0 ? m / t : 0) }'
+}
+W=$WORK
+row "GIF -> RGB  vs gif2rgb" "$CLI convert --set SamplesPerPixel=3 $W/large.gif $W/o.bmp" "gif2rgb -1 -o $W/p.rgb $W/large.gif"
+row "GIF -> BMP  vs convert" "$CLI convert --set SamplesPerPixel=3 $W/large.gif $W/o.bmp" \
+  "$CONVERT $W/large.gif -type TrueColor BMP3:$W/p.bmp"
+row "BMP -> GIF  vs convert" "$CLI convert $W/large.bmp $W/o.gif" "$CONVERT $W/large.bmp $W/p.gif"
