@@ -112,5 +112,26 @@ TEST(GifCorpus, FirstFramesMatchThePeerConsensus) {
   EXPECT_GE(files, 40);
 }
 
+TEST(GifCorpus, EveryFrameSavedWithItsOwnParametersKeepsItsPixels) {
+  const fs::path dir = CorpusDir() / "gif-test-suite" / "gifs";
+  SKIP_WITHOUT(dir);
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() != ".gif") continue;
+    const std::vector<uint8_t> file = ReadFile(e.path().string());
+    for (int k = 0;; ++k) {
+      SCOPED_TRACE(e.path().filename().string() + " frame " + std::to_string(k));
+      TVkBitmap bmp, back;
+      TIOParams p, q;
+      p.GIF_ImageIndex = k;
+      if (!ReadGif(file, bmp, p)) break;
+      std::vector<uint8_t> saved;
+      ASSERT_TRUE(WriteGif(bmp, p, saved));
+      std::string error, why;
+      ASSERT_TRUE(ReadGif(saved, back, q, &error)) << error;
+      EXPECT_TRUE(SameVisible(ToRgba(back), ToRgba(bmp), &why)) << why;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessaly::codectest

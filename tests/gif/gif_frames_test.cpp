@@ -118,6 +118,14 @@ TEST(GifFrames, CliEditsInPlaceAndLeavesTheFileAsItWasOnFailure) {
   EXPECT_EQ(Cli(dir, "frames delete --at 2 " + anim).status, 0);
   const std::vector<uint8_t> edited = ReadFile(anim);
   EXPECT_EQ(FrameWidths(edited), (std::vector<int>{20, 20}));
+  // info --json lists each frame with its position, size, delay and disposal.
+  const testing::Result info = Cli(dir, "info --json " + anim);
+  EXPECT_EQ(info.status, 0);
+  EXPECT_NE(info.out.find("\"image_count\":2,"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("\"frames\":[{\"left\":0,\"top\":0,\"width\":20,\"height\":2,"
+                          "\"delay\":0,\"disposal\":\"ioGIF_DrawBackground\""),
+            std::string::npos)
+      << info.out;
 
   const testing::Result beyond = Cli(dir, "frames delete --at 5 " + anim);
   EXPECT_EQ(beyond.status, 1);
