@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   zlib1g-dev libpng-dev libjpeg62-turbo-dev liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  scribus-data qt6-base-dev
+  scribus-data qt6-base-dev xvfb xauth
   imagemagick netpbm libtiff-tools giflib-tools icoutils libjpeg-turbo-progs pngquant
 )
 # `setup.sh fuzz` (run by make fuzz) adds clang and libFuzzer's runtime; the build and the tests
