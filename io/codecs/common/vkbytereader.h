@@ -50,7 +50,7 @@ class TVkByteReader {
   // Moves the stream to just after the consumed bytes.
   void Sync();
 
-  static constexpr size_t kMaxTake = 4096;
+  static constexpr size_t kMaxTake = 32768;  // half the buffer
 
  private:
   bool Refill();

@@ -2,24 +2,25 @@
 #pragma once
 
 #include "io/vkcodec.h"
-#include "io/vkdetect.h"
 
 namespace tessaly {
 
 // Reads page ImageIndex (clamped to the pages and written back).
 void DCXReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool ParamsOnly,
                    TProgressRec& Progress);
-// Rewrites the DCX in Stream (empty or holding a DCX) with Bitmap as a new page at ImageIndex.
+// Rewrites the DCX in Stream (empty or holding a DCX) with Bitmap as a new page at ImageIndex
+// (an index past the last page appends).
 void DCXInsertStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress);
 
+// Frame editing over whole files: Out receives the DCX of In with Bitmap inserted as page Index,
+// or with page Index removed. In must hold a DCX (for insertion it may be empty).
+void DCXInsertPage(TStream& In, TStream& Out, TVkBitmap& Bitmap, TIOParams& Params, int Index,
+                   TProgressRec& Progress);
+void DCXDeletePage(TStream& In, TStream& Out, int Index, TProgressRec& Progress);
+
 // Table entries before the first 0 (at most 1024), the position unchanged; 0 without the magic.
-inline int DCXPageCount(TStream& Stream) {
-  const int n = DCXTablePageCount(Stream);
-  return n < 0 ? 0 : n;
-}
+int DCXPageCount(TStream& Stream);
 // The detection test: magic and every table offset below the stream size.
-inline bool DCXTryStream(TStream& Stream) {
-  return TryDCXHeader(Stream);
-}
+bool DCXTryStream(TStream& Stream);
 
 }  // namespace tessaly
