@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/common/vkbitmaprows.h"
 #include "io/codecs/common/vkbytereader.h"
 #include "io/codecs/common/vkpalette.h"
 #include "io/codecs/common/vkrowbits.h"
@@ -162,6 +163,7 @@ void PCXReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
         break;
     }
     if (!ok) {
+      for (int yy = y + 1; yy < ht; ++yy) ClearRow(Bitmap, yy);
       in.Sync();
       Progress.Fail(iecTruncated,
                     "PCX data ends in row " + std::to_string(y + 1) + " of " + std::to_string(ht));

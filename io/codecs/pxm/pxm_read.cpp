@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/common/vkbitmaprows.h"
 #include "io/codecs/common/vkbytereader.h"
 #include "io/codecs/common/vkrowbits.h"
 #include "io/codecs/pxm/pxm_facts.h"
@@ -228,6 +229,7 @@ void PXMReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
         break;
       case 2:
       case 3:
+        std::memset(dest, 0, size_t(w) * 3);
         for (int x = 0; x < w && complete; ++x) {
           uint8_t v[3];
           for (int s = 0; s < spp; ++s) {
@@ -276,6 +278,7 @@ void PXMReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
       }
     }
     if (!complete) {
+      for (int yy = y + 1; yy < ht; ++yy) ClearRow(Bitmap, yy);
       in.Sync();
       Progress.Fail(iecTruncated, "PNM samples end in row " + std::to_string(y + 1) + " of " +
                                       std::to_string(ht));

@@ -91,7 +91,8 @@ void PXMWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
     const auto* rgb = reinterpret_cast<const TRGB*>(s);
     switch (form) {
       case fmP4:
-        for (size_t i = 0; i < rowBytes; ++i) row[i] = uint8_t(~s[i]);  // 1 is black
+        for (size_t i = 0; i < rowBytes; ++i) row[i] = uint8_t(~s[i]);      // 1 is black
+        if (w % 8 != 0) row[rowBytes - 1] &= uint8_t(0xFF << (8 - w % 8));  // padding bits 0
         break;
       case fmP5:
         for (int x = 0; x < w; ++x) row[x] = Gray8(rgb[x], weights);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/common/vkbitmaprows.h"
 #include "io/codecs/common/vkbytereader.h"
 #include "io/codecs/common/vkpalette.h"
 #include "io/codecs/common/vkrowbits.h"
@@ -297,7 +298,8 @@ void TGAReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool N
       if (alpha) MirrorRow(alpha, h.Width, 1);
     }
     if (!ok) {
-      short_ = true;  // the rows not in the file stay black and opaque
+      short_ = true;  // the rows not in the file become black (and stay opaque)
+      for (int rr = r + 1; rr < h.Height; ++rr) ClearRow(Bitmap, topDown ? rr : h.Height - 1 - rr);
       break;
     }
     Progress.Report(int(int64_t(r + 1) * 100 / h.Height));

@@ -1,7 +1,9 @@
 // WBMP reader: type 0 into a 1-bit bitmap.
+#include <cstring>
 #include <string>
 
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/common/vkbitmaprows.h"
 #include "io/codecs/common/vkbytereader.h"
 #include "io/codecs/wbmp/wbmp_facts.h"
 #include "io/codecs/wbmp/wbmpfilter.h"
@@ -42,7 +44,11 @@ void WBMPReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool 
   const size_t rowBytes = size_t(h.RowBytes());
   for (int y = 0; y < ht; ++y) {
     if (Progress.IsAborting()) return;
-    if (in.Read(Bitmap.Scanline(y), rowBytes) != rowBytes) {
+    uint8_t* row = Bitmap.Scanline(y);
+    const size_t got = in.Read(row, rowBytes);
+    if (got != rowBytes) {
+      std::memset(row + got, 0, rowBytes - got);
+      for (int yy = y + 1; yy < ht; ++yy) ClearRow(Bitmap, yy);
       in.Sync();
       Progress.Fail(iecTruncated,
                     "WBMP rows end in row " + std::to_string(y + 1) + " of " + std::to_string(ht));
