@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   scribus-data qt6-base-dev xvfb xauth
   imagemagick netpbm libtiff-tools giflib-tools icoutils libjpeg-turbo-progs pngquant
+  python3-pil
 )
 # `setup.sh fuzz` (run by make fuzz) adds clang and libFuzzer's runtime; the build and the tests
 # never need them.

@@ -37,7 +37,8 @@ TLoaded LoadFile(const std::string& path, TIOFileType type,
                  const std::function<void(TIOParams&)>& Setup) {
   TVarnokeIO io;
   if (Setup) Setup(io.Params());
-  const bool ok = io.LoadFromFile(path, type);
+  // Without a type: as the editor opens files, by extension and then by content.
+  const bool ok = type == ftUnknown ? io.LoadFromFile(path, true) : io.LoadFromFile(path, type);
   return Finish(io, ok);
 }
 
@@ -84,7 +85,12 @@ TRGBA RGBAAt(TVkBitmap& b, int x, int y) {
 }
 
 std::string SamePixels(TVkBitmap& actual, TVkBitmap& expected,
-                       const std::function<TRGBA(TRGBA)>& Map) {
+                       const std::function<TRGBA(TRGBA)>& Map, int Tolerance) {
+  auto near = [Tolerance](TRGBA a, TRGBA e) {
+    auto d = [](int u, int v) { return u > v ? u - v : v - u; };
+    return d(a.r, e.r) <= Tolerance && d(a.g, e.g) <= Tolerance && d(a.b, e.b) <= Tolerance &&
+           d(a.a, e.a) <= Tolerance;
+  };
   if (actual.Width() != expected.Width() || actual.Height() != expected.Height())
     return "size " + std::to_string(actual.Width()) + "x" + std::to_string(actual.Height()) +
            " instead of " + std::to_string(expected.Width()) + "x" +
@@ -94,7 +100,7 @@ std::string SamePixels(TVkBitmap& actual, TVkBitmap& expected,
       const TRGBA a = RGBAAt(actual, x, y);
       TRGBA e = RGBAAt(expected, x, y);
       if (Map) e = Map(e);
-      if (!(a == e)) {
+      if (!near(a, e)) {
         auto s = [](TRGBA c) {
           return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) +
                  "," + std::to_string(c.a) + ")";
@@ -112,23 +118,34 @@ std::string CorpusRoot() {
   return fs::is_directory(p) ? p.string() : "";
 }
 
-int Run(const std::string& command) {
+int RunShell(const std::string& command) {
   const int rc = std::system(command.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
 bool HaveTool(const std::string& tool) {
-  return Run("command -v " + tool + " > /dev/null 2>&1") == 0;
+  return RunShell("command -v " + tool + " > /dev/null 2>&1") == 0;
 }
 
 bool HavePillow() {
-  return Run("/usr/bin/python3 -c 'import PIL' > /dev/null 2>&1") == 0;
+  return RunShell("/usr/bin/python3 -c 'import PIL' > /dev/null 2>&1") == 0;
 }
 
+namespace {
+// The test process's scratch folder, removed when the process ends.
+struct TScratch {
+  fs::path dir = fs::temp_directory_path() / ("tessaly-small-" + std::to_string(getpid()));
+  ~TScratch() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+}  // namespace
+
 std::string Temp(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("tessaly-small-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  return (dir / name).string();
+  static TScratch scratch;
+  fs::create_directories(scratch.dir);
+  return (scratch.dir / name).string();
 }
 
 Bytes ReadBytes(const std::string& path) {

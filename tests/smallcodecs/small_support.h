@@ -26,6 +26,7 @@ struct TLoaded {
 // Setup adjusts the parameters first (ImageIndex, NativePixelFormat).
 TLoaded Load(const Bytes& bytes, TIOFileType type,
              const std::function<void(TIOParams&)>& Setup = nullptr);
+// LoadFile without a type goes by the extension, then by content (as the editor's Open).
 TLoaded LoadFile(const std::string& path, TIOFileType type = ftUnknown,
                  const std::function<void(TIOParams&)>& Setup = nullptr);
 // Saves a copy of the bitmap (its alpha channel too) through TVarnokeIO::SaveToStream; Setup
@@ -38,14 +39,14 @@ Bytes Save(const TVkBitmap& bitmap, TIOFileType type,
 TVkBitmap Pattern(int w, int h, int colours = 0);
 // The 8-bit RGBA of a pixel (alpha 255 without an alpha channel).
 TRGBA RGBAAt(TVkBitmap& b, int x, int y);
-// "" when both images have the same size and every pixel's RGBA agrees after Map is applied to
-// the expected one; else the first difference.
+// "" when both images have the same size and every pixel's RGBA agrees (within Tolerance per
+// channel) after Map is applied to the expected one; else the first difference.
 std::string SamePixels(TVkBitmap& actual, TVkBitmap& expected,
-                       const std::function<TRGBA(TRGBA)>& Map = nullptr);
+                       const std::function<TRGBA(TRGBA)>& Map = nullptr, int Tolerance = 0);
 
 // The corpus folder, or "" when there is none.
 std::string CorpusRoot();
-int Run(const std::string& command);
+int RunShell(const std::string& command);
 bool HaveTool(const std::string& tool);
 bool HavePillow();
 std::string Temp(const std::string& name);

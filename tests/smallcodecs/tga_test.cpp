@@ -30,9 +30,9 @@ struct TForm {
 
 TEST(Tga, EveryWrittenFormReadsBack) {
   const TForm forms[] = {
-      {"24-bit raw", 8, 3, false, false, false, 0}, {"24-bit rle", 8, 3, true, false, false, 0},
-      {"32-bit alpha", 8, 4, true, false, true, 0}, {"8-bit map", 8, 1, true, false, false, 40},
-      {"4-bit map", 4, 1, false, false, false, 12}, {"8-bit gray", 8, 1, true, true, false, 0},
+      {"24-bit raw", 8, 3, false, false, false, 0},  {"24-bit rle", 8, 3, true, false, false, 0},
+      {"32-bit alpha", 8, 4, true, false, true, 0},  {"8-bit map", 8, 1, true, false, false, 40},
+      {"16 colours", 4, 1, false, false, false, 12}, {"8-bit gray", 8, 1, true, true, false, 0},
       {"1-bit", 1, 1, false, false, false, 0},
   };
   for (const TForm& f : forms)
@@ -57,7 +57,7 @@ TEST(Tga, EveryWrittenFormReadsBack) {
       ASSERT_TRUE(r.ok) << r.error;
       EXPECT_EQ(r.params.FileType, ftTGA);
       EXPECT_EQ(SamePixels(r.bitmap, src), "");
-      EXPECT_EQ(r.params.BitsPerSample, f.bits);
+      EXPECT_EQ(r.params.BitsPerSample, f.bits == 4 ? 8 : f.bits);  // 16 colours in 8-bit indices
       // 1 and 4 bits, and 32 bits with a mask, are written raw.
       EXPECT_EQ(r.params.TGA_Compressed, f.compressed && f.bits == 8 && !f.alpha);
     }

@@ -1,5 +1,5 @@
-// Targa writer: 1-bit gray, 4- and 8-bit colour-mapped (or 8-bit gray), 24-bit and, with a
-// mask, 32-bit files; rows top-down; a version 2 extension area and footer.
+// Targa writer: 1-bit gray, colour-mapped with 16 or 256 colours (or 8-bit gray), 24-bit and,
+// with a mask, 32-bit files; rows top-down; a version 2 extension area and footer.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -83,6 +83,9 @@ void TGAWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, const
     Params.TGA_Compressed = false;
   }
   const bool grayFile = depth == 8 && Params.TGA_GrayLevel;
+  // Sixteen colours go into 8-bit indices: no Targa reader takes 4-bit colour-mapped pixels.
+  const int colours = depth == 4 ? 16 : 256;
+  if (depth == 4) depth = 8;
   const bool rle = Params.TGA_Compressed;
 
   // The pixels as a 24-bit image (or the 1-bit image for depth 1).
@@ -101,8 +104,8 @@ void TGAWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, const
 
   std::vector<TRGB> map;
   std::unique_ptr<TVkQuantizer> quantizer;
-  if ((depth == 4 || depth == 8) && !grayFile) {
-    map.assign(size_t(1) << depth, TRGB{0, 0, 0});
+  if (depth == 8 && !grayFile) {
+    map.assign(size_t(colours), TRGB{0, 0, 0});
     quantizer = std::make_unique<TVkQuantizer>(src, map.data(), int(map.size()));
     Params.ColorMap = map;
     Params.ColorMapCount = int(map.size());
@@ -113,7 +116,7 @@ void TGAWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, const
   hd.IdLength = uint8_t(id.size() + 1);
   if (depth == 1 || grayFile) {
     hd.ImageType = kTypeGray;
-  } else if (depth == 4 || depth == 8) {
+  } else if (depth == 8) {
     hd.ColorMapType = 1;
     hd.ImageType = kTypeMapped;
     hd.MapLength = uint16_t(map.size());
@@ -153,7 +156,6 @@ void TGAWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, const
       case 1:
         std::memcpy(row.data(), s, rowBytes);
         break;
-      case 4:
       case 8:
         for (int x = 0; x < w; ++x)
           idx[x] = grayFile ? Gray8(rgb[x], weights)
