@@ -100,9 +100,9 @@ TEST(Pcx, FourBitPlanesAndTwoBitPackedRowsGoThroughTheHeaderPalette) {
     h.Encoding = pcx::kEncodingNone, h.BitsPerPixel = uint8_t(bpp), h.Planes = uint8_t(planes);
     h.XMax = 3, h.BytesPerLine = uint16_t(bpl);
     for (int i = 0; i < 16; ++i) h.Palette16[3 * i] = uint8_t(i * 16);  // red = index x 16
-    Bytes b(pcx::kHeaderSize);
+    Bytes b(pcx::kHeaderSize + rows.size());
     h.Write(b.data());
-    b.insert(b.end(), rows.begin(), rows.end());
+    std::copy(rows.begin(), rows.end(), b.begin() + pcx::kHeaderSize);
     return b;
   };
   TLoaded planes = Load(file(1, 4, 2, {0x40, 0, 0, 0, 0, 0, 0x40, 0}), ftPCX);
@@ -136,9 +136,14 @@ TEST(Pcx, HeaderFailures) {
   std::string error;
   EXPECT_TRUE(
       Save(
-          src, ftPCX, [](TIOParams& p) { p.BitsPerSample = 2, p.SamplesPerPixel = 1; }, &error)
+          src, ftPCX, [](TIOParams& p) { p.BitsPerSample = 2, p.SamplesPerPixel = 3; }, &error)
           .empty());
-  EXPECT_EQ(error, "PCX cannot hold 2 bits x 1 samples per pixel (1, 4, 8 or 24 bits in all)");
+  EXPECT_EQ(error, "PCX cannot hold 2 bits x 3 samples per pixel (1, 4, 8 or 24 bits in all)");
+  // Two bits (a file read with four colours) are written with four.
+  const Bytes four = Save(Pattern(3, 3, 4), ftPCX,
+                          [](TIOParams& p) { p.BitsPerSample = 2, p.SamplesPerPixel = 1; });
+  ASSERT_FALSE(four.empty());
+  EXPECT_EQ(four[3], 4);
 }
 
 }  // namespace

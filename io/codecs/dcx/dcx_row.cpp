@@ -1,7 +1,9 @@
-// The multi-page PCX registry row. Read, Write and the frame entries come with the codec
-// (DCXReadStream, DCXInsertStream).
+// The multi-page PCX registry row: pages read by ImageIndex, a save writes a one-page file, and
+// pages are inserted and removed through the frame entries.
 #include "io/codecs/dcx/dcxfilter.h"
 #include "io/codecs/vkcodecrow.h"
+#include "io/vkcodecdispatch.h"
+#include "platform/vkstreams.h"
 
 namespace tessaly {
 
@@ -9,6 +11,26 @@ namespace {
 
 TIOFileType Sniff(TStream& s) {
   return DCXTryStream(s) ? ftDCX : ftUnknown;
+}
+
+int Read(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, TIOMaskPtr&, int64_t,
+         bool paramsOnly) {
+  DCXReadStream(s, bitmap, p, paramsOnly, progress);
+  return p.ImageCount();
+}
+
+// A one-page DCX, built apart so that the destination only ever receives a whole file.
+void Write(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, bool) {
+  TMemoryStream none, page;
+  DCXInsertPage(none, page, bitmap, p, 0, progress);
+  if (progress.IsAborting()) return;
+  page.SetPosition(0);
+  if (s.CopyFrom(page, page.Size()) != page.Size())
+    progress.Fail(iecIOError, "DCX data could not be written");
+}
+
+void Prepare(TVkBitmap& bitmap, TIOParams&, bool) {
+  ConvertUnless1Or24(bitmap);
 }
 
 }  // namespace
@@ -22,7 +44,13 @@ const TVkCodecRow& CodecRow_dcx() {
     r.RegistryOrder = 20;
     r.SaveOrder = 5;
     r.Detect = {{18, Sniff}};
+    r.Lossless = true;
+    r.Read = Read;
+    r.Write = Write;
+    r.Prepare = Prepare;
     r.Count = DCXPageCount;
+    r.InsertFrame = DCXInsertPage;
+    r.DeleteFrame = DCXDeletePage;
     return r;
   }();
   return row;

@@ -24,7 +24,9 @@ using namespace pcx;
 void PCXWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) {
   const int w = Bitmap.Width(), h = Bitmap.Height();
   if (Params.SamplesPerPixel >= 4) Params.SamplesPerPixel = 3;
-  const int total = Params.BitsPerSample == 1 ? 1 : Params.BitsPerSample * Params.SamplesPerPixel;
+  int total = Params.BitsPerSample == 1 ? 1 : Params.BitsPerSample * Params.SamplesPerPixel;
+  // A file read with 2 bits per pixel (four colours) is written again with 4.
+  if (total == 2) total = 4;
   if (total != 1 && total != 4 && total != 8 && total != 24) {
     Progress.Fail(iecUnsupported, "PCX cannot hold " + std::to_string(Params.BitsPerSample) +
                                       " bits x " + std::to_string(Params.SamplesPerPixel) +

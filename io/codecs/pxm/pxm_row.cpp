@@ -1,4 +1,5 @@
-// The Netpbm registry row. Read and Write come with the codec (PXMReadStream, PXMWriteStream).
+// The Netpbm registry row.
+#include "io/codecs/pxm/pxmfilter.h"
 #include "io/codecs/vkcodecrow.h"
 #include "io/vkcodecdispatch.h"
 #include "io/vkdetect.h"
@@ -11,9 +12,24 @@ TIOFileType Sniff(TStream& s) {
   return TryPXMHeader(s) ? ftPXM : ftUnknown;
 }
 
+int Read(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, TIOMaskPtr&, int64_t,
+         bool paramsOnly) {
+  PXMReadStream(s, bitmap, p, paramsOnly, progress);
+  return p.ImageCount();
+}
+
+void Write(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, bool) {
+  PXMWriteStream(s, bitmap, p, progress);
+}
+
 // Files keep 48-bit images (16 bits per sample); streams get 24 bits like the other formats.
 void Prepare(TVkBitmap& bitmap, TIOParams&, bool toFile) {
   ConvertUnless1Or24(bitmap, toFile);
+}
+
+// Images one after another in the file.
+int Count(TStream& s) {
+  return static_cast<int>(PXMImageOffsets(s).size());
 }
 
 }  // namespace
@@ -27,7 +43,11 @@ const TVkCodecRow& CodecRow_pxm() {
     r.RegistryOrder = 14;
     r.SaveOrder = 11;
     r.Detect = {{14, Sniff}};
+    r.Lossless = true;
+    r.Read = Read;
+    r.Write = Write;
     r.Prepare = Prepare;
+    r.Count = Count;
     return r;
   }();
   return row;

@@ -10,16 +10,12 @@ namespace tessaly {
 
 namespace {
 
-// The detection chain's test: a known type and depth, a colour map type of 0 or 1 and a size
-// that is not 0 (the stricter tga::LooksLikeTarga also asks for the data that size implies).
+// The header has no magic: it counts only with the data size it implies.
 TIOFileType Sniff(TStream& s) {
   TVkPeeker p(s);
-  uint8_t bytes[tga::kHeaderSize];
-  if (!p.Read(0, bytes, tga::kHeaderSize)) return ftUnknown;
-  tga::THeader h;
-  h.Read(bytes);
-  return h.KnownTypeAndDepth() && h.ColorMapType <= 1 && h.Width != 0 && h.Height != 0 ? ftTGA
-                                                                                       : ftUnknown;
+  uint8_t h[tga::kHeaderSize];
+  return p.Read(0, h, tga::kHeaderSize) && tga::LooksLikeTarga(h, p.Available()) ? ftTGA
+                                                                                 : ftUnknown;
 }
 
 int Read(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, TIOMaskPtr& mask,
