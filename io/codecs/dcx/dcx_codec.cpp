@@ -65,16 +65,18 @@ void PutLE32(TMemoryStream& m, int64_t at, uint32_t v) {
   std::copy(b, b + 4, m.Memory() + at);
 }
 
-// Writes into Out a DCX of In's pages (none when In is empty), with a new page written by the
-// PCX writer at Insert (when Bitmap is given) or without page Remove (when it is not).
-void Rebuild(TStream& In, TStream& Out, TVkBitmap* Bitmap, TIOParams* Params, int Index,
+enum TEdit { edInsert, edReplace, edDelete };
+
+// Writes into Out a DCX of In's pages (none when In is empty) with page Index inserted or
+// replaced (written by the PCX writer from Bitmap) or removed.
+void Rebuild(TStream& In, TStream& Out, TEdit Edit, TVkBitmap* Bitmap, TIOParams* Params, int Index,
              TProgressRec& Progress) {
   const int64_t inStart = In.Position();
   const int64_t inSize = In.Size() - inStart;
   TTable old;
   if (inSize > 0 && !ReadCheckedTable(In, old, Progress)) return;
   const int pages = int(old.Offsets.size());
-  const bool inserting = Bitmap != nullptr;
+  const bool inserting = Edit == edInsert;
   if (inserting && pages >= kMaxPages) {
     Progress.Fail(iecUnsupported, "DCX already holds " + std::to_string(pages) +
                                       " pages, the most its table can list");
@@ -85,12 +87,12 @@ void Rebuild(TStream& In, TStream& Out, TVkBitmap* Bitmap, TIOParams* Params, in
                   std::to_string(pages) + ")");
     return;
   }
-  if (!inserting && pages == 1) {
+  if (Edit == edDelete && pages == 1) {
     Progress.Fail("DCX page 0 is the file's only page; a DCX holds at least one");
     return;
   }
   const int at = std::clamp(Index, 0, pages);
-  const int newPages = inserting ? pages + 1 : pages - 1;
+  const int newPages = pages + (Edit == edInsert ? 1 : Edit == edDelete ? -1 : 0);
 
   TMemoryStream m;
   const uint8_t magic[4] = {uint8_t(kMagic), uint8_t(kMagic >> 8), uint8_t(kMagic >> 16),
@@ -101,13 +103,13 @@ void Rebuild(TStream& In, TStream& Out, TVkBitmap* Bitmap, TIOParams* Params, in
   int entry = 0;
   auto record = [&] { PutLE32(m, kEntrySize * (1 + entry++), uint32_t(m.Position())); };
   for (int p = 0; p <= pages; ++p) {
-    if (inserting && p == at) {
+    if (Edit != edDelete && p == at) {
       record();
       PCXWriteStream(m, *Bitmap, *Params, Progress);
       if (Progress.IsAborting()) return;
     }
     if (p == pages) break;
-    if (!inserting && p == Index) continue;
+    if (Edit != edInsert && p == Index) continue;  // replaced or removed
     record();
     const int64_t length = old.PageLength(size_t(p), inSize);
     In.SetPosition(inStart + old.Offsets[p]);
@@ -143,11 +145,16 @@ void DCXReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
 
 void DCXInsertPage(TStream& In, TStream& Out, TVkBitmap& Bitmap, TIOParams& Params, int Index,
                    TProgressRec& Progress) {
-  Rebuild(In, Out, &Bitmap, &Params, Index, Progress);
+  Rebuild(In, Out, edInsert, &Bitmap, &Params, Index, Progress);
+}
+
+void DCXReplacePage(TStream& In, TStream& Out, TVkBitmap& Bitmap, TIOParams& Params, int Index,
+                    TProgressRec& Progress) {
+  Rebuild(In, Out, edReplace, &Bitmap, &Params, Index, Progress);
 }
 
 void DCXDeletePage(TStream& In, TStream& Out, int Index, TProgressRec& Progress) {
-  Rebuild(In, Out, nullptr, nullptr, Index, Progress);
+  Rebuild(In, Out, edDelete, nullptr, nullptr, Index, Progress);
 }
 
 void DCXInsertStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params,
@@ -155,7 +162,7 @@ void DCXInsertStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params,
   // The new file is built apart; Stream changes only when it is complete.
   TMemoryStream rebuilt;
   Stream.SetPosition(0);
-  Rebuild(Stream, rebuilt, &Bitmap, &Params, Params.ImageIndex(), Progress);
+  Rebuild(Stream, rebuilt, edInsert, &Bitmap, &Params, Params.ImageIndex(), Progress);
   if (Progress.IsAborting()) return;
   Stream.SetSize(0);
   Stream.SetPosition(0);

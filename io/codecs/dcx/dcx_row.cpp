@@ -1,5 +1,5 @@
 // The multi-page PCX registry row: pages read by ImageIndex, a save writes a one-page file, and
-// pages are inserted and removed through the frame entries.
+// pages are inserted, replaced and removed through the frame entries.
 #include "io/codecs/dcx/dcxfilter.h"
 #include "io/codecs/vkcodecrow.h"
 #include "io/vkcodecdispatch.h"
@@ -50,6 +50,7 @@ const TVkCodecRow& CodecRow_dcx() {
     r.Prepare = Prepare;
     r.Count = DCXPageCount;
     r.InsertFrame = DCXInsertPage;
+    r.ReplaceFrame = DCXReplacePage;
     r.DeleteFrame = DCXDeletePage;
     return r;
   }();

@@ -12,10 +12,13 @@ void DCXReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
 // (an index past the last page appends).
 void DCXInsertStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress);
 
-// Frame editing over whole files: Out receives the DCX of In with Bitmap inserted as page Index,
-// or with page Index removed. In must hold a DCX (for insertion it may be empty).
+// Frame editing over whole files: Out receives the DCX of In with Bitmap inserted as page Index
+// (an index past the last appends) or in place of page Index, or with page Index removed. In
+// must hold a DCX (for insertion it may be empty).
 void DCXInsertPage(TStream& In, TStream& Out, TVkBitmap& Bitmap, TIOParams& Params, int Index,
                    TProgressRec& Progress);
+void DCXReplacePage(TStream& In, TStream& Out, TVkBitmap& Bitmap, TIOParams& Params, int Index,
+                    TProgressRec& Progress);
 void DCXDeletePage(TStream& In, TStream& Out, int Index, TProgressRec& Progress);
 
 // Table entries before the first 0 (at most 1024), the position unchanged; 0 without the magic.
