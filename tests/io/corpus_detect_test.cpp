@@ -30,6 +30,11 @@ TEST(CorpusDetection, EveryFileAnswersItsExtensionsFormatUnlessListed) {
       {"image-rs/tests/regression/tga/flip-zero-height.tga", ftUnknown},
       {"image-rs/tests/regression/tga/flip-zero-height2.tga", ftUnknown},
       {"image-rs/tests/regression/tga/bad-color-map.tga", ftUnknown},
+      // Targa headers without the colour map or the pixel data they imply.
+      {"pillow/Tests/images/p_8.tga", ftUnknown},
+      {"image-rs/tests/regression/tga/sixteen-bit-gray-colormap2.tga", ftUnknown},
+      {"image-rs/tests/regression/tga/overfull-image.tga", ftUnknown},
+      {"image-rs/tests/regression/tga/slice-copy-length.tga", ftUnknown},
       {"image-rs/tests/regression/ico/crash-981fee302fe0fc543ee48292cc3d6ace7e97e633.ico",
        ftUnknown},
       {"pngsuite/png/xs1n0g01.png", ftUnknown},  // broken signatures
@@ -43,7 +48,6 @@ TEST(CorpusDetection, EveryFileAnswersItsExtensionsFormatUnlessListed) {
     const TVkFileFormatInfo* row = FindFormatByExtension(ExtractFileExt(relative));
     if (row == nullptr) continue;
     TIOFileType expected = row->FileType;
-    if (expected == ftWBMP) expected = ftUnknown;  // WBMP has no content test
     if (auto it = exceptions.find(relative); it != exceptions.end()) expected = it->second;
     TFileStream f(e.path().string(), fmOpenRead);
     EXPECT_EQ(DetectStreamFormat(f), expected) << relative;

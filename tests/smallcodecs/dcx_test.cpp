@@ -59,6 +59,10 @@ TEST(Dcx, PagesByIndexWithTheCountAndTheIndexClamped) {
   TBufferStream s(dcx.data(), int64_t(dcx.size()));
   EXPECT_EQ(DCXPageCount(s), 3);
   EXPECT_TRUE(DCXTryStream(s));
+  const std::vector<TVkFrameFacts> facts = DCXDescribeStream(s);
+  ASSERT_EQ(facts.size(), 3u);
+  EXPECT_EQ(facts[2][0].Key, "width");
+  EXPECT_EQ(facts[2][0].Json, "5");
   EXPECT_EQ(s.Position(), 0);
 }
 

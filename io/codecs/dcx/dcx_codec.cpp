@@ -6,6 +6,7 @@
 #include "bitmap/vkxBitmaps.h"
 #include "io/codecs/dcx/dcx_facts.h"
 #include "io/codecs/dcx/dcxfilter.h"
+#include "io/codecs/pcx/pcx_facts.h"
 #include "io/codecs/pcx/pcxfilter.h"
 #include "platform/vkstreams.h"
 
@@ -169,6 +170,29 @@ void DCXInsertStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params,
   rebuilt.SetPosition(0);
   if (Stream.CopyFrom(rebuilt, rebuilt.Size()) != rebuilt.Size())
     Progress.Fail(iecIOError, "DCX data could not be written");
+}
+
+std::vector<TVkFrameFacts> DCXDescribeStream(TStream& Stream) {
+  const int64_t start = Stream.Position();
+  const int64_t size = Stream.Size() - start;
+  std::vector<TVkFrameFacts> facts;
+  TTable t;
+  if (!t.Read(Stream) || !t.AllBelow(size)) return facts;
+  for (uint32_t offset : t.Offsets) {
+    uint8_t b[pcx::kHeaderSize];
+    Stream.SetPosition(start + offset);
+    if (Stream.Read(b, pcx::kHeaderSize) != pcx::kHeaderSize) break;
+    pcx::THeader h;
+    h.Read(b);
+    auto num = [](int v) { return std::to_string(v); };
+    facts.push_back({{"width", num(h.Width())},
+                     {"height", num(h.Height())},
+                     {"bits_per_pixel", num(h.BitsPerPixel)},
+                     {"planes", num(h.Planes)},
+                     {"run_length", h.Encoding == pcx::kEncodingRle ? "true" : "false"}});
+  }
+  Stream.SetPosition(start);
+  return facts;
 }
 
 int DCXPageCount(TStream& Stream) {

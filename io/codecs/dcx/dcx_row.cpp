@@ -49,6 +49,7 @@ const TVkCodecRow& CodecRow_dcx() {
     r.Write = Write;
     r.Prepare = Prepare;
     r.Count = DCXPageCount;
+    r.Describe = DCXDescribeStream;
     r.InsertFrame = DCXInsertPage;
     r.ReplaceFrame = DCXReplacePage;
     r.DeleteFrame = DCXDeletePage;

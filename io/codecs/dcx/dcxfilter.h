@@ -1,6 +1,9 @@
 // Multi-page PCX container (DCX); its pages go through the PCX codec.
 #pragma once
 
+#include <vector>
+
+#include "io/codecs/vkcodecrow.h"
 #include "io/vkcodec.h"
 
 namespace tessaly {
@@ -21,6 +24,8 @@ void DCXReplacePage(TStream& In, TStream& Out, TVkBitmap& Bitmap, TIOParams& Par
                     TProgressRec& Progress);
 void DCXDeletePage(TStream& In, TStream& Out, int Index, TProgressRec& Progress);
 
+// Each page's size, bits per pixel, planes and coding, from the PCX headers (for info --json).
+std::vector<TVkFrameFacts> DCXDescribeStream(TStream& Stream);
 // Table entries before the first 0 (at most 1024), the position unchanged; 0 without the magic.
 int DCXPageCount(TStream& Stream);
 // The detection test: magic and every table offset below the stream size.
