@@ -9,6 +9,7 @@
 
 #include "io/varnokeio.h"
 #include "platform/vkstreams.h"
+#include "support/corpus.h"
 
 namespace tessaly::smalltest {
 
@@ -113,9 +114,8 @@ std::string SamePixels(TVkBitmap& actual, TVkBitmap& expected,
 }
 
 std::string CorpusRoot() {
-  if (const char* env = std::getenv("TESSALY_CORPUS")) return fs::is_directory(env) ? env : "";
-  const fs::path p = fs::path(TESSALY_SOURCE_DIR) / ".." / "shared" / "corpus";
-  return fs::is_directory(p) ? p.string() : "";
+  const fs::path dir = testing::CorpusDir();
+  return fs::is_directory(dir) ? dir.string() : "";
 }
 
 int RunShell(const std::string& command) {
