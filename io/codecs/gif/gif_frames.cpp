@@ -66,13 +66,12 @@ struct TSpanRecorder {
     layout.spans.push_back(s);
     return true;
   }
-  bool Image(const TGifImageDescriptor& d, const TGifColorTable* local, TVkByteReader& in) {
+  bool Image(const TGifImageDescriptor&, const TGifColorTable* local, TVkByteReader& in) {
     TSpan s;
     s.start = in.Consumed() - 1 - kImageDescriptorSize -
               (local != nullptr ? 3 * int64_t(local->entries.size()) : 0);
     s.kind = skImage;
     s.frame = layout.frames++;
-    (void)d;
     if (!SkipImageData(in)) return cut = true, false;
     s.end = in.Consumed();
     layout.spans.push_back(s);

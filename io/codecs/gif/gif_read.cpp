@@ -40,7 +40,7 @@ struct TFrame {
   }
 };
 
-struct TRect16 {
+struct TFrameRect {
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // x2, y2 exclusive
   bool Empty() const { return x2 <= x1 || y2 <= y1; }
 };
@@ -51,11 +51,11 @@ struct TCanvas {
   std::vector<TRGB> rgb;
   std::vector<uint8_t> alpha;
 
-  TRect16 Clip(const TGifImageDescriptor& d) const {
+  TFrameRect Clip(const TGifImageDescriptor& d) const {
     return {std::min<int>(d.left, w), std::min<int>(d.top, h), std::min<int>(d.left + d.width, w),
             std::min<int>(d.top + d.height, h)};
   }
-  void Fill(const TRect16& r, TRGB c, uint8_t a) {
+  void Fill(const TFrameRect& r, TRGB c, uint8_t a) {
     for (int y = r.y1; y < r.y2; ++y) {
       std::fill_n(rgb.begin() + int64_t(y) * w + r.x1, r.x2 - r.x1, c);
       std::fill_n(alpha.begin() + int64_t(y) * w + r.x1, r.x2 - r.x1, a);
@@ -65,7 +65,7 @@ struct TCanvas {
 
 // The part of the canvas a frame with disposal "restore previous" will give back.
 struct TSavedRect {
-  TRect16 r;
+  TFrameRect r;
   std::vector<TRGB> rgb;
   std::vector<uint8_t> alpha;
 };
@@ -111,7 +111,7 @@ class TGifReader {
   TCanvas fCanvas;
   TSavedRect fSaved;
   bool fHavePrevious = false;
-  TRect16 fPreviousRect;
+  TFrameRect fPreviousRect;
   int fPreviousDisposal = 0;
 };
 
@@ -285,7 +285,7 @@ bool TGifReader::Compose(const TFrame& f) {
     c.w = nw;
     c.h = nh;
   }
-  const TRect16 r = c.Clip(f.d);
+  const TFrameRect r = c.Clip(f.d);
   const int disposal = f.gce.Disposal();
   if (disposal == ioGIF_RestorePrev) {
     fSaved.r = r;
