@@ -12,11 +12,12 @@ constexpr unsigned kEoi = 257;
 constexpr unsigned kFirstFree = 258;
 constexpr unsigned kMaxCodes = 4096;
 
+// An entry's string is found in the output already written: Length bytes from Offset (the
+// string of its prefix was written there, followed by the entry's last byte). Copying from the
+// output replaces walking the prefix chain.
 struct TLzwEntry {
-  uint16_t Prefix;
-  uint16_t Length;
-  uint8_t Suffix;
-  uint8_t First;
+  uint32_t Offset;
+  uint32_t Length;
 };
 
 // Old-style files (before TIFF 6.0 fixed the coding) store codes low bit first: their first
@@ -28,45 +29,43 @@ bool IsOldStyle(const uint8_t* in, size_t n) {
 }  // namespace
 
 TTiffDecodeResult LzwDecode(const uint8_t* In, size_t InSize, uint8_t* Out, size_t Expected) {
-  static_assert(sizeof(TLzwEntry) == 6);
   TLzwEntry table[kMaxCodes];
-  for (unsigned i = 0; i < 256; ++i)
-    table[i] = {0, 1, static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
   const bool old = IsOldStyle(In, InSize);
   // Old-style coders widen the code one entry later than the standard ones.
   const unsigned early = old ? 0 : 1;
 
   TTiffDecodeResult r;
-  size_t pos = 0, inPos = 0;
-  uint64_t bits = 0;
-  unsigned have = 0;
+  size_t pos = 0;
   unsigned width = 9, next = kFirstFree;
   int prev = -1;
-  auto fill = [&] {
-    while (have <= 56 && inPos < InSize) {
-      if (old)
-        bits |= uint64_t(In[inPos++]) << have;
-      else
-        bits = (bits << 8) | In[inPos++];
-      have += 8;
-    }
-  };
+  size_t prevAt = 0;  // where the previous code's string was written
+  for (unsigned i = 0; i < 256; ++i) table[i] = {0, 1};
+  // The bit position of the next code; codes are read from 4 bytes at once while they last.
+  uint64_t bitPos = 0;
+  const uint64_t totalBits = uint64_t(InSize) * 8;
+  const uint64_t fastEnd = InSize >= 4 ? uint64_t(InSize - 4) * 8 : 0;
   while (pos < Expected) {
-    if (have < width) {
-      fill();
-      if (have < width) {
-        r.Status = tdsShort;
-        break;
-      }
+    if (bitPos + width > totalBits) {
+      r.Status = tdsShort;
+      break;
     }
     unsigned code;
+    const size_t at = static_cast<size_t>(bitPos >> 3);
+    const unsigned shift = static_cast<unsigned>(bitPos & 7);
     if (old) {
-      code = static_cast<unsigned>(bits & ((1u << width) - 1));
-      bits >>= width;
+      uint32_t w = 0;
+      for (size_t k = 0; k < 4 && at + k < InSize; ++k) w |= uint32_t(In[at + k]) << (8 * k);
+      code = (w >> shift) & ((1u << width) - 1);
+    } else if (bitPos <= fastEnd) {
+      const uint32_t w = uint32_t(In[at]) << 24 | uint32_t(In[at + 1]) << 16 |
+                         uint32_t(In[at + 2]) << 8 | In[at + 3];
+      code = (w >> (32 - width - shift)) & ((1u << width) - 1);
     } else {
-      code = static_cast<unsigned>((bits >> (have - width)) & ((1u << width) - 1));
+      uint32_t w = 0;
+      for (size_t k = 0; k < 4; ++k) w = w << 8 | (at + k < InSize ? In[at + k] : 0);
+      code = (w >> (32 - width - shift)) & ((1u << width) - 1);
     }
-    have -= width;
+    bitPos += width;
     if (code == kClear) {
       width = 9;
       next = kFirstFree;
@@ -77,43 +76,47 @@ TTiffDecodeResult LzwDecode(const uint8_t* In, size_t InSize, uint8_t* Out, size
       r.Status = tdsShort;
       break;
     }
-    if (prev < 0) {
-      if (code >= 256) {
-        r.Status = tdsCorrupt;
-        break;
+    if (code < 256) {
+      if (prev >= 0 && next < kMaxCodes) {
+        table[next++] = {static_cast<uint32_t>(prevAt), table[prev].Length + 1};
+        if (next + early >= (1u << width) && width < 12) ++width;
       }
+      prevAt = pos;
       Out[pos++] = static_cast<uint8_t>(code);
       prev = static_cast<int>(code);
       continue;
     }
-    if (code > next || (code == next && next >= kMaxCodes)) {
+    if (prev < 0 || code > next || (code == next && next >= kMaxCodes)) {
       r.Status = tdsCorrupt;  // a code beyond the table
       break;
     }
-    // The new entry is prev's string plus the first byte of code's string (of prev's own
-    // string when code is the entry being defined).
-    const uint8_t first = code == next ? table[prev].First : table[code].First;
+    const uint32_t prevLen = table[prev].Length;
+    // The new entry is prev's string plus the first byte of code's string; when code is the
+    // entry being defined, that first byte is prev's own first byte.
     if (next < kMaxCodes) {
-      table[next] = {static_cast<uint16_t>(prev), static_cast<uint16_t>(table[prev].Length + 1),
-                     first, table[prev].First};
-      ++next;
+      table[next++] = {static_cast<uint32_t>(prevAt), prevLen + 1};
       if (next + early >= (1u << width) && width < 12) ++width;
     }
-    // Write code's string backwards from its end, cut at the output's end.
-    const TLzwEntry* e = &table[code];
-    size_t len = e->Length;
-    size_t skip = 0;
-    if (len > Expected - pos) {
-      skip = len - (Expected - pos);
-      len = Expected - pos;
+    const TLzwEntry e = table[code];
+    size_t len = e.Length;
+    if (len > Expected - pos) len = Expected - pos;
+    // The source may overlap the destination (code == next): copy forward byte by byte then.
+    const uint8_t* src = Out + e.Offset;
+    uint8_t* dst = Out + pos;
+    if (e.Offset + len <= pos && len <= 16 && pos + 16 <= Expected) {
+      // Short strings (most of them) move as two 8-byte words, loaded before they are stored;
+      // the bytes past len are overwritten by the strings that follow.
+      uint64_t a, b;
+      std::memcpy(&a, src, 8);
+      std::memcpy(&b, src + 8, 8);
+      std::memcpy(dst, &a, 8);
+      std::memcpy(dst + 8, &b, 8);
+    } else if (e.Offset + len <= pos) {
+      std::memcpy(dst, src, len);
+    } else {
+      for (size_t i = 0; i < len; ++i) dst[i] = src[i];
     }
-    unsigned c = code;
-    for (; skip > 0; --skip) c = table[c].Prefix;
-    uint8_t* dst = Out + pos + len;
-    for (size_t i = 0; i < len; ++i) {
-      *--dst = table[c].Suffix;
-      c = table[c].Prefix;
-    }
+    prevAt = pos;
     pos += len;
     prev = static_cast<int>(code);
   }

@@ -41,7 +41,17 @@ void UndoHorizontalPredictor(uint8_t* Data, size_t Rows, size_t RowBytes, int Sa
     uint8_t* row = Data + y * RowBytes;
     switch (Bits) {
       case 8:
-        for (size_t i = s; i < RowBytes; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - s]);
+        if (s == 3) {
+          // Running sums kept in registers, one per channel.
+          uint8_t r = row[0], g = row[1], b = row[2];
+          for (size_t i = 3; i + 2 < RowBytes; i += 3) {
+            row[i] = r = static_cast<uint8_t>(r + row[i]);
+            row[i + 1] = g = static_cast<uint8_t>(g + row[i + 1]);
+            row[i + 2] = b = static_cast<uint8_t>(b + row[i + 2]);
+          }
+        } else {
+          for (size_t i = s; i < RowBytes; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - s]);
+        }
         break;
       case 16:
         UndoWide<uint16_t>(row, RowBytes / 2, Samples, LittleEndian);

@@ -108,8 +108,13 @@ bool TTiffPageReader::ReadChunkBytes(size_t index, int64_t expected, std::vector
 
 bool TTiffPageReader::DecodeChunk(size_t index, int64_t cw, int64_t rows, int samples,
                                   std::vector<uint8_t>& out, int64_t outBytes) {
-  out.assign(static_cast<size_t>(outBytes), 0);
-  if (!ReadChunkBytes(index, outBytes, fRaw)) return true;  // a missing chunk stays empty
+  // The decoders fill every byte (zeros where the data ends early); only a missing chunk and
+  // uncompressed data need zeros of their own.
+  out.resize(static_cast<size_t>(outBytes));
+  if (!ReadChunkBytes(index, outBytes, fRaw)) {
+    std::fill(out.begin(), out.end(), 0);  // a missing chunk stays empty
+    return true;
+  }
   if (fC.FillOrder == 2 && fC.Compression != kCompJPEG && fC.Compression != kCompOJPEG)
     ReverseBits(fRaw.data(), fRaw.size());
   TTiffDecodeResult r;
@@ -119,6 +124,7 @@ bool TTiffPageReader::DecodeChunk(size_t index, int64_t cw, int64_t rows, int sa
     case kCompNone:
       r.Produced = std::min(n, out.size());
       std::memcpy(out.data(), in, r.Produced);
+      std::fill(out.begin() + static_cast<std::ptrdiff_t>(r.Produced), out.end(), 0);
       r.Status = r.Produced < out.size() ? tdsShort : tdsOk;
       break;
     case kCompPackBits:
@@ -166,6 +172,13 @@ bool TTiffPageReader::DecodeChunk(size_t index, int64_t cw, int64_t rows, int sa
     return false;
   }
   return true;
+}
+
+// Zeroes the rows from Y on: the bitmap is allocated without a fill, every row is written by
+// the decoding loop, and these are the rows it did not reach.
+void ClearRows(TVkBitmap& b, int y) {
+  const size_t bytes = static_cast<size_t>(VkUsedRowBytes(b.Width(), b.BitCount()));
+  for (; y < b.Height(); ++y) std::memset(b.Scanline(y), 0, bytes);
 }
 
 // Interleaves Planes planes of W x Rows single samples (each row padded to a byte) into chunky
@@ -217,11 +230,13 @@ void TTiffPageReader::Decode(TVkBitmap& Bitmap, TVkBitmap* Alpha, int AlphaSampl
   if (cw <= 0 || ch <= 0 || cw > kMaxChunkSide || ch > kMaxChunkSide) {
     fProgress.Fail(iecInvalid, std::string("TIFF: ") + (tiled ? "tiles of " : "strips of ") +
                                    Num(cw) + " x " + Num(ch) + " pixels cannot be read");
+    ClearRows(Bitmap, 0);
     return;
   }
   if (fOffsets->empty()) {
     fProgress.Fail(iecInvalid, tiled ? "TIFF: the page has no tile offsets"
                                      : "TIFF: the page has no strip offsets");
+    ClearRows(Bitmap, 0);
     return;
   }
   const bool planar = fC.PlanarConfiguration == 2 && fC.SamplesPerPixel > 1;
@@ -242,6 +257,7 @@ void TTiffPageReader::Decode(TVkBitmap& Bitmap, TVkBitmap* Alpha, int AlphaSampl
     fProgress.Fail(iecTooLarge, "TIFF: " + Num(cw) + " x " + Num(ch) +
                                     " pixel tiles are out of proportion to a " + Num(W) + " x " +
                                     Num(H) + " image");
+    ClearRows(Bitmap, 0);
     return;
   }
   TTiffRowWriter writer(fC, Layout, Bitmap, Alpha, AlphaSample, Associated, Palette);
@@ -269,7 +285,10 @@ void TTiffPageReader::Decode(TVkBitmap& Bitmap, TVkBitmap* Alpha, int AlphaSampl
           bytes = ((cw + 7) / 8) * rows;
         else
           bytes = PackedBytes(cw, chunkSamples, bits) * rows;
-        if (!DecodeChunk(index, cw, rows, Layout.Samples, planeBuf[p], bytes)) return;
+        if (!DecodeChunk(index, cw, rows, Layout.Samples, planeBuf[p], bytes)) {
+          ClearRows(Bitmap, static_cast<int>(y0));
+          return;
+        }
         if (!jpeg && !ccitt) {
           if (fC.Predictor == kPredictorHorizontal &&
               (fC.Compression == kCompLZW || IsDeflate(fC.Compression)))
@@ -301,6 +320,7 @@ void TTiffPageReader::Decode(TVkBitmap& Bitmap, TVkBitmap* Alpha, int AlphaSampl
                    data + r * rowBytes);
     }
     fProgress.Report(static_cast<int>((y0 + bandRows) * 100 / H));
+    if (fProgress.IsAborting()) ClearRows(Bitmap, static_cast<int>(y0 + bandRows));
   }
 }
 
@@ -616,7 +636,7 @@ void TIFFReadStream(TVkBitmap& Bitmap, TStream& Stream, int& ImageCount,
   const int64_t avail = ifd.StreamSize() - ifd.Base();
   if (!CheckImageAllocation(Progress, "TIFF", c.ImageWidth, c.ImageHeight, avail, perByte)) return;
   const int w = static_cast<int>(c.ImageWidth), h = static_cast<int>(c.ImageHeight);
-  if (!Bitmap.Allocate(w, h, format, 0)) {
+  if (!Bitmap.Allocate(w, h, format)) {
     Progress.Fail(iecTooLarge, "TIFF: cannot allocate " + Num(w) + " x " + Num(h) + " pixels");
     return;
   }

@@ -110,6 +110,14 @@ void TTiffRowWriter::Unpack(int N, const uint8_t* Src) {
   if (want16) fS16.resize(count);
   if (wantF) fF.resize(count);
   const bool rgbFloat = isFloat && !fGray;
+  if (bits == 16 && !isFloat && !want16 && !(fMolli && fGray)) {
+    // The high byte of each sample.
+    const uint8_t* hi = Src + (fL.LittleEndian ? 1 : 0);
+    const uint8_t flip = isSigned ? 0x80 : 0;
+    for (size_t i = 0; i < count; ++i) fS8[i] = static_cast<uint8_t>(hi[2 * i] ^ flip);
+    fP8 = fS8.data();
+    return;
+  }
   if (bits % 8 == 0) {
     const int bytes = bits / 8;
     for (size_t i = 0; i < count; ++i) {

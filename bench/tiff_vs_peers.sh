@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Times whole commands on the same 4000 x 3000 TIFF files in one run: tessaly-cli against
+# tiffinfo -D (reads every strip), tiffcp and ImageMagick. Usage: bench/tiff_vs_peers.sh
+# [build-dir]. Prints the median wall time of RUNS runs per command and the ratio ours / theirs.
+# "info" decodes the whole page (it loads the image like the editor's Open). ImageMagick runs
+# single-threaded (MAGICK_THREAD_LIMIT=1), like ours.
+set -euo pipefail
+BUILD=${1:-build}
+CLI="$BUILD/tessaly-cli"
+CONVERT=/usr/bin/convert
+RUNS=${RUNS:-5}
+[ -x "$CLI" ] || { echo "missing $CLI (build first)" >&2; exit 2; }
+for t in "$CONVERT" tiffinfo tiffcp; do
+  command -v "$t" > /dev/null || { echo "missing $t" >&2; exit 2; }
+done
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+export MAGICK_THREAD_LIMIT=1
+
+# A picture with detail: a gradient with seeded noise, as uncompressed, LZW with the horizontal
+# predictor, and PackBits TIFF.
+"$CONVERT" -seed 7 -size 4000x3000 gradient:navy-orange -attenuate 0.6 +noise Gaussian -depth 8 "$WORK/large.ppm"
+tiffcp_in() { "$CONVERT" "$WORK/large.ppm" -depth 8 -compress none "$WORK/none.tif"; }
+tiffcp_in
+tiffcp -c lzw:2 "$WORK/none.tif" "$WORK/lzw.tif"
+tiffcp -c packbits "$WORK/none.tif" "$WORK/packbits.tif"
+
+source "$(dirname "$0")/timing.sh"
+time_cmd() {  # median wall time in ms of a shell command line, RUNS times; stops on a failure
+  for _ in $(seq "$RUNS"); do
+    local t0 t1
+    t0=$(now_ms)
+    bash -c "$1" > /dev/null 2>&1 || { echo "failed: $1" >&2; exit 1; }
+    t1=$(now_ms)
+    echo "$t1 - $t0" | bc -l
+  done | median
+}
+
+printf '%-40s %10s %12s %8s\n' command ours_ms peer_ms ratio
+row() {  # label, our command, peer command
+  local mine theirs
+  mine=$(time_cmd "$2")
+  theirs=$(time_cmd "$3")
+  awk -v l="$1" -v m="$mine" -v t="$theirs" 'BEGIN {
+    printf "%-40s %10.1f %12.1f %8.2f\n", l, m, t, (t > 0 ? m / t : 0) }'
+}
+W=$WORK
+row "LZW+predictor decode  vs tiffinfo -D" "$CLI info $W/lzw.tif" "tiffinfo -D $W/lzw.tif"
+row "LZW+predictor decode  vs convert" "$CLI info $W/lzw.tif" "$CONVERT $W/lzw.tif null:"
+row "PackBits decode  vs tiffinfo -D" "$CLI info $W/packbits.tif" "tiffinfo -D $W/packbits.tif"
+row "PackBits decode  vs convert" "$CLI info $W/packbits.tif" "$CONVERT $W/packbits.tif null:"
+row "LZW encode (TIFF -> LZW TIFF)  vs tiffcp" \
+  "$CLI convert --set TIFF_Compression=ioTIFF_LZW $W/none.tif $W/o.tif" \
+  "tiffcp -c lzw:2 $W/none.tif $W/p.tif"
+row "LZW encode  vs convert" \
+  "$CLI convert --set TIFF_Compression=ioTIFF_LZW $W/none.tif $W/o.tif" \
+  "$CONVERT $W/none.tif -compress lzw -define tiff:predictor=2 $W/p.tif"
