@@ -249,3 +249,32 @@ TEST(TiffHostile, TruncatedFilesKeepWhatIsThere) {
 
 }  // namespace
 }  // namespace tessaly::tifftest
+
+namespace tessaly::tifftest {
+namespace {
+
+// Inputs the fuzzer found, kept with the result they must give.
+TEST(TiffHostile, FuzzFindingsStayFixed) {
+  const std::string dir = std::string(TESSALY_SOURCE_DIR) + "/tests/data/tiff/crashers/";
+  const struct {
+    const char* File;
+    bool Decodes;
+    const char* Message;
+  } cases[] = {
+      {"position_beyond_int.tif", true, ""},  // XPosition far outside the int range
+      {"samples_of_37_bits.tif", false, "not supported"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    TVkBitmap bmp;
+    TIOParams p;
+    std::string error;
+    EXPECT_EQ(ReadTiff(codectest::ReadFile(dir + c.File), bmp, p, &error), c.Decodes) << error;
+    if (!c.Decodes) {
+      EXPECT_NE(error.find(c.Message), std::string::npos) << error;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessaly::tifftest

@@ -578,7 +578,9 @@ void TIFFReadStream(TVkBitmap& Bitmap, TStream& Stream, int& ImageCount,
     Progress.Fail(iecUnsupported, "TIFF: compression " + Num(c.Compression) + " is not supported");
     return;
   }
-  if (c.BitsPerSample <= 0 || c.BitsPerSample > 64 || c.SamplesPerPixel <= 0 ||
+  // Samples up to 32 bits of any width, and 40 to 64 bits in whole bytes.
+  if (c.BitsPerSample <= 0 || c.BitsPerSample > 64 ||
+      (c.BitsPerSample > 32 && c.BitsPerSample % 8 != 0) || c.SamplesPerPixel <= 0 ||
       c.SamplesPerPixel > 64) {
     Progress.Fail(iecUnsupported, "TIFF: " + Num(c.SamplesPerPixel) + " samples of " +
                                       Num(c.BitsPerSample) + " bits a pixel are not supported");
