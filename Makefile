@@ -12,7 +12,7 @@ TESSALY_CORPUS ?= $(CURDIR)/../shared/corpus
 CORPUS    ?= $(TESSALY_CORPUS)
 export TESSALY_CORPUS
 
-.PHONY: all setup build test run sanitize bench fuzz clean format format-check
+.PHONY: all setup build test run install package sanitize bench fuzz clean format format-check
 
 all: build
 
@@ -30,6 +30,15 @@ test: format-check build
 
 run: build
 	@bash scripts/run.sh $(BUILD)
+
+# The editor, its object library, icon and desktop entry under PREFIX (CMake's install rules);
+# `make package` makes the .deb with CPack.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 sanitize: setup
 	cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=ON -DTESSALY_BENCH=OFF $(CMAKE_OPTS)

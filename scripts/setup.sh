@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   zlib1g-dev libpng-dev libjpeg62-turbo-dev liblcms2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  scribus-data qt6-base-dev xvfb xauth
+  scribus-data qt6-base-dev xvfb xauth xdotool
   imagemagick netpbm libtiff-tools giflib-tools icoutils libjpeg-turbo-progs pngquant
   python3-pil
 )
@@ -14,6 +14,10 @@ PACKAGES=(
 # never need them.
 if [ "${1:-}" = "fuzz" ]; then
   PACKAGES+=(clang libclang-rt-14-dev)
+fi
+# `setup.sh run` (make run on a machine without a display) adds the local VNC server.
+if [ "${1:-}" = "run" ]; then
+  PACKAGES+=(x11vnc)
 fi
 
 missing=()

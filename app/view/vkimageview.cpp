@@ -205,6 +205,9 @@ void TVkImageView::Fit(bool StretchSmall) {
   const QSize avail = maximumViewportSize();
   double z = std::min(double(avail.width()) / w0, double(avail.height()) / h0) * 100.0;
   if (!StretchSmall) z = std::min(z, 100.0);
+  // Whole percents from 1 % up: the window's zoom bar keeps whole percents, and a fit rounded
+  // up would push the image a pixel past the viewport.
+  if (z >= 1) z = std::floor(z);
   if (z <= 0) return;
   const double before = fZoom;
   fZoom = std::clamp(z, kMinZoom, kMaxZoom);
@@ -916,8 +919,8 @@ void TVkImageView::UpdateCursor(QPoint device) {
 
 void TVkImageView::wheelEvent(QWheelEvent* e) {
   const QPoint pixels = e->pixelDelta();
-  if (!pixels.isNull() && !(e->modifiers() & Qt::ControlModifier)) {
-    // A trackpad's two-finger scroll pans.
+  if (!pixels.isNull() && fGestures.Pan.Enabled && !(e->modifiers() & Qt::ControlModifier)) {
+    // A trackpad's two-finger scroll pans when panning gestures are on.
     const double dpr = DevicePixelRatio();
     SetViewXY(fScrollX - int(std::lround(pixels.x() * dpr)),
               fScrollY - int(std::lround(pixels.y() * dpr)));

@@ -54,7 +54,7 @@ void ImageViewTest::fitAndZoomArithmetic() {
   view.VkBitmap().Allocate(32, 32, vk24RGB, 0.0);
   view.Update();
   view.Fit(true);
-  QCOMPARE(view.Zoom(), 300.0 / 32 * 100);  // the height limits
+  QCOMPARE(view.Zoom(), 937.0);  // the height limits: 937.5 % down to a whole percent
   view.Fit(false);
   QCOMPARE(view.Zoom(), 100.0);  // small images are not enlarged
   view.VkBitmap().Allocate(1000, 500, vk24RGB, 0.0);

@@ -1,0 +1,393 @@
+// The main window driven through its handlers on the offscreen platform, a scripted user
+// answering the message boxes and dialogs; settings in a temporary XDG_CONFIG_HOME.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/Unit1.h"
+#include "io/vkdetect.h"
+#include "platform/vkinifile.h"
+#include "scripted_platform.h"
+
+using namespace tessaly;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A home with a Desktop folder and an empty configuration folder.
+struct Home {
+  QTemporaryDir dir;
+  std::string home, config, desktop, ini;
+  Home() {
+    home = dir.path().toStdString();
+    config = home + "/config";
+    desktop = home + "/Desktop";
+    fs::create_directories(desktop);
+    qputenv("HOME", QByteArray::fromStdString(home));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config));
+    ini = config + "/Brennoch/Tessaly/Tessaly.ini";
+  }
+};
+
+// A 32-bit PNG of w x h filled with one colour, written by the engine.
+std::string WritePng(const std::string& path, int w, int h, TColor color) {
+  TVkBitmap b(w, h, vk24RGB);
+  b.Fill(double(color));
+  b.AlphaFill(255);
+  TVarnokeIO io(&b);
+  io.SaveToFile(path, ftPNG);
+  return path;
+}
+
+// Adds an image layer the way a drop does (row, name, size) for the layer-panel tests.
+int AddLayer(TForm1& f, int x, int y, int w, int h, TColor color) {
+  TVarnokeView& v = f.VarnokeView1->View();
+  const int l = v.LayersAdd(vklkImage, x, y, w, h);
+  v.Layer(l)->Bitmap()->Fill(double(color));
+  v.Layer(l)->SetName("layer" + std::to_string(l));
+  f.AddLayerRow(std::to_string(f.ListViewLayers1->topLevelItemCount() + 1), v.Layer(l)->Name(),
+                std::to_string(w) + " pixels x " + std::to_string(h) + " pixels");
+  f.VarnokeView1->Update();
+  return l;
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void firstStartWithoutSettings();
+  void recentFilesReadingRules();
+  void windowStateMaximisedKeepsStoredBoundsOut();
+  void helpers();
+  void openMultiFrameAnsweredNo();
+  void openKeepsLayersAndSaveOnUntitledDoesNothing();
+  void saveAsOneLayerAndCancelledOptions();
+  void saveAsThreeLayersMerges();
+  void saveAllWritesNothing();
+  void openLayersAndCancelKeepsTheList();
+  void layerCommandsAndLabels();
+  void clampingAndShiftMoves();
+  void previewsCopyTheStackAndCoalesce();
+};
+
+void WindowTest::firstStartWithoutSettings() {
+  Home h;
+  TScriptedPlatform user;
+  {
+    TForm1 f(&user);
+    f.show();
+    QVERIFY(fs::is_directory(h.config + "/Brennoch/Tessaly"));
+    QVERIFY(f.AMostRecentFiles.empty());
+    QCOMPARE(f.AFilename, h.desktop + "/Untitled.png");
+    QCOMPARE(f.windowTitle(), QString::fromStdString("Tessaly -" + f.AFilename));
+    QCOMPARE(f.StatusText(1), std::string("Untitled.png"));
+    QCOMPARE(f.VarnokeView1->View().Layer(0)->Name(), std::string("Base Image"));
+    TVkBitmap& b = f.VarnokeView1->VkBitmap();
+    QCOMPARE(b.Width(), 32);
+    QCOMPARE(int(b.Alpha(5, 5)), 0);
+    QCOMPARE(f.StatusText(2), std::string("Image: 32 pixels x 32 pixels"));
+    QCOMPARE(f.StatusText(6), std::string("RGBA-32bit"));
+    QVERIFY(f.Grid1->isChecked() && f.Fit1->isChecked());
+    QCOMPARE(f.VarnokeView1->DisplayGridKind(), vkdgPixelGrid);
+    f.Exit1Click();
+  }
+  TIniFile ini(h.ini);
+  QCOMPARE(ini.Sections(), (std::vector<std::string>{"MRF", "Window", "Default"}));
+  QCOMPARE(ini.ReadString("Default", "Path", ""), h.desktop + "/");
+}
+
+void WindowTest::recentFilesReadingRules() {
+  Home h;
+  fs::create_directories(fs::path(h.ini).parent_path());
+  {
+    TIniFile ini(h.ini);
+    ini.WriteString("MRF", "1", "/a/One.png");
+    ini.WriteString("MRF", "2", "/a/one.PNG");  // differs only in case
+    ini.WriteString("MRF", "3", "/a/three.png");
+    ini.WriteString("MRF", "5", "/a/five.png");  // after the gap at 4
+  }
+  TScriptedPlatform user;
+  {
+    TForm1 f(&user);
+    QCOMPARE(f.AMostRecentFiles, (std::vector<std::string>{"/a/One.png", "/a/three.png"}));
+    f.AMostRecentFiles.clear();
+    for (int i = 1; i <= 120; ++i) f.AMostRecentFiles.push_back("/r/" + std::to_string(i) + ".png");
+  }
+  TIniFile ini(h.ini);
+  QCOMPARE(ini.ReadString("MRF", "120", ""), std::string("/r/120.png"));
+  TForm1 again(&user);
+  QCOMPARE(again.AMostRecentFiles.size(), size_t(99));
+}
+
+void WindowTest::windowStateMaximisedKeepsStoredBoundsOut() {
+  Home h;
+  fs::create_directories(fs::path(h.ini).parent_path());
+  {
+    TIniFile ini(h.ini);
+    ini.WriteInteger("Window", "State", 2);
+    ini.WriteInteger("Window", "Width", 333);
+  }
+  TScriptedPlatform user;
+  TForm1 f(&user);
+  QVERIFY(f.windowState() & Qt::WindowMaximized);
+  QVERIFY(f.width() != 333);
+}
+
+void WindowTest::helpers() {
+  QCOMPARE(FormatThousands(1234567, ','), std::string("1,234,567"));
+  QCOMPARE(FormatThousands(999, ','), std::string("999"));
+  QCOMPARE(FormatThousands(-100, ','), std::string("-100"));
+  QCOMPARE(FormatThousands(-1234, ','), std::string("-1,234"));
+  QCOMPARE(BaseNameUpToDot("/glyphs/star.small.png"), std::string("star"));
+  QCOMPARE(BaseNameUpToDot("star"), std::string("star"));
+  QCOMPARE(BaseNameUpToDot("star.png"), std::string("star"));
+  QCOMPARE(FileTypeExtension(8), std::string(".png"));
+  std::string keep = "x";
+  FileTypeExtension(99, keep);
+  QCOMPARE(keep, std::string("x"));
+  // 85 x 147 / 255 = 49.0, which a double factor would make 48.
+  QCOMPARE(DitheredColor(RGBToColor(85, 85, 85), 147), RGBToColor(49 + 108, 49 + 108, 49 + 108));
+  QCOMPARE(DitheredColor(clRed, 128), RGBToColor(255, 127, 127));
+  QVERIFY_THROWS_EXCEPTION(std::range_error, DitheredColor(clRed, 256));
+}
+
+void WindowTest::openMultiFrameAnsweredNo() {
+  Home h;
+  const std::string gif = h.home + "/three.gif";
+  const std::string cmd = "convert -size 8x8 xc:red xc:lime xc:blue '" + gif + "' 2>/dev/null";
+  if (std::system(cmd.c_str()) != 0 || FileFrameCount(gif) < 3)
+    QSKIP("ImageMagick's convert or the GIF frame count is not available");
+  TScriptedPlatform user;
+  TForm1 f(&user);
+  user.Files = {gif};
+  user.Answers = {mrNo};
+  f.Open1Click();
+  QCOMPARE(user.Messages.size(), size_t(1));
+  QCOMPARE(user.Messages[0].Text,
+           std::string("The image is a multiframe image and contains 3 frames.  "
+                       "Only the first frame will be loaded.\r\nLoad the image?"));
+  QCOMPARE(f.AFilename, gif);
+  QCOMPARE(f.AMostRecentFiles, std::vector<std::string>{gif});
+  QCOMPARE(f.VarnokeView1->VkBitmap().Width(), 32);  // nothing loaded
+  QCOMPARE(f.windowTitle(), QString::fromStdString("Tessaly -" + h.desktop + "/Untitled.png"));
+}
+
+void WindowTest::openKeepsLayersAndSaveOnUntitledDoesNothing() {
+  Home h;
+  TScriptedPlatform user;
+  TForm1 f(&user);
+  f.show();
+  f.Save1Click();  // the untitled file does not exist
+  QVERIFY(user.Messages.empty() && user.OptionsShown == 0);
+  AddLayer(f, 1, 1, 4, 4, clRed);
+  AddLayer(f, 5, 5, 4, 4, clBlue);
+  const std::string png = WritePng(h.home + "/base.png", 20, 10, clLime);
+  user.Files = {png};
+  f.Open1Click();
+  QCOMPARE(f.VarnokeView1->View().LayersCount(), 3);
+  QCOMPARE(f.VarnokeView1->View().Layer(0)->Width(), 20);
+  QCOMPARE(f.VarnokeView1->View().Layer(2)->PosX(), 5);
+  QCOMPARE(f.ListViewLayers1->topLevelItemCount(), 2);
+  QCOMPARE(f.windowTitle(), QString::fromStdString("Tessaly -" + png));
+  QCOMPARE(f.StatusText(1), std::string("base.png"));
+  QCOMPARE(f.StatusText(2), std::string("Image: 20 pixels x 10 pixels"));
+  QCOMPARE(user.BusyMax, 1);
+  QCOMPARE(user.Busy, 0);
+}
+
+void WindowTest::saveAsOneLayerAndCancelledOptions() {
+  Home h;
+  TScriptedPlatform user;
+  TForm1 f(&user);
+  const std::string out = h.home + "/out.png";
+  user.Files = {out};
+  user.OptionsAnswers = {false};
+  f.SaveAs1Click();
+  QVERIFY(user.Messages.empty());  // one layer: no merge question
+  QCOMPARE(user.OptionsShown, 1);
+  QVERIFY(!fs::exists(out));
+  const TIOParams& p = f.VarnokeView1->IO().Params();
+  QCOMPARE(p.BitsPerSample * p.SamplesPerPixel, 32);
+  QVERIFY(p.BMP_HandleTransparency);
+  user.Files = {out};
+  f.SaveAs1Click();
+  QVERIFY(fs::exists(out));
+  QCOMPARE(f.AFilename, out);
+  // Save now writes to the existing file after the options dialog.
+  fs::remove(out);
+  std::ofstream(out) << "x";
+  f.VarnokeView1->VkBitmap().SetModified(true);
+  f.Save1Click();
+  QCOMPARE(user.OptionsShown, 3);
+  QVERIFY(fs::file_size(out) > 1);
+}
+
+void WindowTest::saveAsThreeLayersMerges() {
+  Home h;
+  TScriptedPlatform user;
+  TForm1 f(&user);
+  AddLayer(f, 0, 0, 8, 8, clRed);
+  AddLayer(f, 4, 4, 8, 8, clBlue);
+  user.Files = {h.home + "/merged.png"};
+  user.Answers = {mrYes};
+  f.SaveAs1Click();
+  QCOMPARE(user.Beeps, 1);
+  QCOMPARE(
+      user.Messages[0].Text,
+      std::string("The image contains \r\n3 layers.  Merge the Layers before saving the file?"));
+  QCOMPARE(user.Messages[0].Caption, std::string("Warning "));
+  TVarnokeView& v = f.VarnokeView1->View();
+  QCOMPARE(v.LayersCount(), 1);
+  QCOMPARE(f.ListViewLayers1->topLevelItemCount(), 1);
+  QCOMPARE(f.ListViewLayers1->topLevelItem(0)->text(0), QString("1"));
+  // The higher layer lies above the lower one where they overlap, as the view showed it.
+  const TRGB overlap = v.Layer(0)->Bitmap()->Pixels(5, 5);
+  QCOMPARE(int(overlap.b), 255);
+  QCOMPARE(int(overlap.r), 0);
+}
+
+void WindowTest::saveAllWritesNothing() {
+  Home h;
+  TScriptedPlatform user;
+  TForm1 f(&user);
+  f.AFilename = h.home + "/star.small.png";
+  user.Files = {h.home + "/star.all"};
+  f.SaveAll1Click();
+  QCOMPARE(user.FileDialogs.back().FileName, std::string("star.all"));
+  QCOMPARE(user.FileDialogs.back().Filter, std::string("All (ALL)|*.all|"));
+  QVERIFY(!fs::exists(h.home + "/star.all"));
+  QCOMPARE(f.SavePictureDialog1.DefaultExt, std::string(".all"));
+}
+
+void WindowTest::openLayersAndCancelKeepsTheList() {
+  Home h;
+  TScriptedPlatform user;
+  TForm1 f(&user);
+  f.SaveLayers1Click();  // one layer only
+  QCOMPARE(user.Messages.back().Caption, std::string("Warning"));
+  QVERIFY(user.Messages.back().Text.rfind("The image only contains one layer...", 0) == 0);
+  AddLayer(f, 2, 2, 6, 6, clRed);
+  AddLayer(f, 10, 10, 6, 6, clBlue);
+  const std::string lyr = h.home + "/two.lyr";
+  user.Files = {lyr};
+  f.SaveLayers1Click();
+  QVERIFY(fs::exists(lyr));
+  f.New1Click();
+  QCOMPARE(f.ListViewLayers1->topLevelItemCount(), 0);
+  user.Files = {lyr};
+  f.OpenLayers1Click();
+  QCOMPARE(f.VarnokeView1->View().LayersCount(), 3);
+  QCOMPARE(f.ListViewLayers1->topLevelItemCount(), 2);
+  QCOMPARE(f.ListViewLayers1->topLevelItem(1)->text(0), QString("2"));
+  QCOMPARE(f.LayersCount1->text(), QString("Layers: 2"));
+  QCOMPARE(f.VarnokeView1->MouseInteractLayers(), TVkMouseInteractLayers({mlMoveLayers}));
+  QCOMPARE(f.PageControl1->currentIndex(), 1);
+  // A cancelled dialog leaves the list mirroring the stack.
+  user.Files = {std::nullopt};
+  f.OpenLayers1Click();
+  QCOMPARE(f.ListViewLayers1->topLevelItemCount(), 2);
+}
+
+void WindowTest::layerCommandsAndLabels() {
+  Home h;
+  TScriptedPlatform user;
+  TForm1 f(&user);
+  TVarnokeView& v = f.VarnokeView1->View();
+  const int a = AddLayer(f, 0, 0, 4, 4, clRed);
+  AddLayer(f, 0, 0, 4, 4, clBlue);
+  AddLayer(f, 0, 0, 4, 4, clLime);
+  TVkLayer* first = v.Layer(a);
+  f.SelectLayerRow(0);
+  QCOMPARE(v.LayersCurrent(), 1);
+  QCOMPARE(f.SelectedLayer1->text(), QString("Selected Layer: 1"));
+  QCOMPARE(f.LayerDimensions1->text(), QString("Layer Dimensions: 4 pixels x 4 pixels"));
+  QVERIFY(f.BringToFront1->isEnabled() && !f.SendToBack1->isEnabled());
+  f.BringToFront1Click();
+  QCOMPARE(v.Layer(2), first);
+  QCOMPARE(f.LayerRowIndex(), 1);
+  QCOMPARE(f.ListViewLayers1->topLevelItem(1)->text(1), QString("layer1"));
+  QCOMPARE(f.ListViewLayers1->topLevelItem(0)->text(0), QString("1"));
+  f.SelectLayerRow(0);
+  f.SendToBack1Click();  // from the first row: only the selection goes
+  QCOMPARE(f.LayerRowIndex(), -1);
+  QCOMPARE(v.Layer(2), first);
+  f.SelectLayerRow(1);
+  f.Delete1Click();
+  QCOMPARE(v.LayersCount(), 3);
+  QCOMPARE(f.ListViewLayers1->topLevelItemCount(), 2);
+  QCOMPARE(f.StatusText(4), std::string("Layers: 2"));
+  f.DeleteAllLayers1Click();
+  QCOMPARE(v.LayersCount(), 1);
+  QCOMPARE(f.SelectedLayer1->text(), QString("Selected Layer: Base Image Is Selected"));
+  // Merge with only the base: black pixels become transparent, the base state shows.
+  v.Layer(0)->Bitmap()->AlphaFill(255);
+  f.MergeLayers1Click();
+  QCOMPARE(int(v.Layer(0)->Bitmap()->Alpha(3, 3)), 0);
+  QCOMPARE(f.SelectedLayer1->text(), QString("Base Image Is Selected"));
+  // "Delete All" on the tab resets the file name; "Delete All Layers" kept it.
+  f.AFilename = "/x/y.png";
+  f.ClearLayers1Click();
+  QCOMPARE(f.AFilename, h.desktop + "/Untitled.png");
+}
+
+void WindowTest::clampingAndShiftMoves() {
+  Home h;
+  TScriptedPlatform user;
+  TForm1 f(&user);
+  TVarnokeView& v = f.VarnokeView1->View();
+  const int l1 = AddLayer(f, 1, 1, 4, 4, clRed);
+  const int l2 = AddLayer(f, 2, 2, 10, 4, clBlue);
+  const int l3 = AddLayer(f, 3, 3, 4, 4, clLime);
+  v.SetLayersCurrent(l2);
+  f.VarnokeView1LayerNotify(l2, vklSelected);
+  v.Layer(l2)->SetPosX(30);
+  f.VarnokeView1LayerNotify(l2, vklMoving);
+  QCOMPARE(v.Layer(l2)->PosX(), 22);  // 32 - 10
+  v.Layer(l2)->SetPosY(-5);
+  f.VarnokeView1LayerNotify(l2, vklMoved);
+  QCOMPARE(v.Layer(l2)->PosY(), 0);
+  // Allowed out of the bitmap, a layer whose left edge passes the right edge comes back.
+  f.AllowOutOfBitmapMoving1->setChecked(true);
+  v.Layer(l2)->SetPosX(40);
+  f.VarnokeView1LayerNotify(l2, vklMoving);
+  QCOMPARE(v.Layer(l2)->PosX(), 22);
+  // The left Shift key moves the others by the same offset from where they were at selection.
+  f.VarnokeView1LayerNotify(l2, vklSelected);  // positions now: 1, 22, 3
+  user.LeftShift = true;
+  v.Layer(l2)->SetPosX(25);
+  f.VarnokeView1LayerNotify(l2, vklMoving);
+  QCOMPARE(v.Layer(l1)->PosX(), 4);
+  QCOMPARE(v.Layer(l3)->PosX(), 6);
+  QCOMPARE(v.Layer(0)->PosX(), 0);
+  user.LeftShift = false;  // the right Shift key: only the dragged layer moves
+  v.Layer(l2)->SetPosX(20);
+  f.VarnokeView1LayerNotify(l2, vklMoving);
+  QCOMPARE(v.Layer(l1)->PosX(), 4);
+  QCOMPARE(f.StatusText(9), std::string("Layer Pos: 21 x 1"));
+}
+
+void WindowTest::previewsCopyTheStackAndCoalesce() {
+  Home h;
+  TScriptedPlatform user;
+  TForm1 f(&user);
+  AddLayer(f, 3, 4, 5, 6, clRed);
+  QApplication::processEvents();
+  const int before = f.PreviewRefreshCount();
+  for (int i = 0; i < 10; ++i) f.RefreshPreviews();
+  QApplication::processEvents();
+  QCOMPARE(f.PreviewRefreshCount(), before + 1);
+  for (TVkImageView* p : {f.Preview1, f.Preview2}) {
+    TVarnokeView& pv = p->View();
+    QCOMPARE(pv.LayersCount(), 2);
+    QCOMPARE(pv.Layer(1)->PosX(), 3);
+    QCOMPARE(pv.Layer(1)->Height(), 6);
+    QCOMPARE(pv.Layer(0)->Width(), 32);
+    QVERIFY(pv.Layer(1)->Bitmap() != f.VarnokeView1->View().Layer(1)->Bitmap());
+  }
+}
+
+QTEST_MAIN(WindowTest)
+#include "test_window.moc"
