@@ -201,9 +201,11 @@ bool TGifReader::Decode(TVkByteReader& in, TFrame& f, int index) {
     fFailed = true;
     return false;
   }
-  std::vector<uint8_t> data;
-  GatherSubBlocks(in, data);  // a cut file gives what it holds
   const int w = f.d.width, h = f.d.height;
+  // Room for the codes of a well compressed frame, at most what the file still holds.
+  std::vector<uint8_t> data;
+  data.reserve(size_t(std::min<int64_t>(in.Remaining(), int64_t(w) * h + 4096)));
+  GatherSubBlocks(in, data);  // a cut file gives what it holds
   f.indices.clear();
   if (w == 0 || h == 0) {
     if (index < fWanted) return true;  // nothing to draw
