@@ -10,10 +10,10 @@ PACKAGES=(
   imagemagick netpbm libtiff-tools giflib-tools icoutils libjpeg-turbo-progs pngquant
   python3-pil
 )
-# `setup.sh fuzz` (run by make fuzz) adds clang and libFuzzer's runtime; the build and the tests
-# never need them.
+# `setup.sh fuzz` (run by make fuzz) adds clang, libFuzzer's runtime and zzuf (for
+# fuzz/cli_fuzz.sh); the build and the tests never need them.
 if [ "${1:-}" = "fuzz" ]; then
-  PACKAGES+=(clang libclang-rt-14-dev)
+  PACKAGES+=(clang libclang-rt-14-dev zzuf)
 fi
 # `setup.sh run` (make run on a machine without a display) adds the local VNC server.
 if [ "${1:-}" = "run" ]; then
