@@ -13,7 +13,8 @@ namespace tessaly {
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr int64_t kPngChunkHeaderSize = 8;  // big-endian length, 4-character type
 constexpr int64_t kPngChunkCrcSize = 4;
-constexpr uint32_t kPngMaxChunkLength = 0x7FFFFFFF;  // the PNG limit for one chunk's data
+constexpr uint32_t kPngMaxChunkLength = 0x7FFFFFFF;     // the PNG limit for one chunk's data
+constexpr uint32_t kPngMaxPixelsPerMeter = 0x7FFFFFFF;  // the PNG limit for pHYs values
 // Most text and profile data the pre-scan inflates from the compressed chunks of one file, all
 // chunks together: a few kilobytes of zlib data can claim gigabytes.
 constexpr int64_t kPngMaxInflatedTotal = int64_t(32) << 20;

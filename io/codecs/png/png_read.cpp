@@ -62,8 +62,10 @@ int SamplesPerPixelOf(int colorType) {
   return 1;
 }
 
+// pHYs values are at most 2^31 - 1 pixels per metre; larger ones are clamped to that.
 int DpiOf(uint32_t pixelsPerMeter) {
-  return static_cast<int>(Round(static_cast<double>(pixelsPerMeter) / 100.0 * 2.54));
+  const double ppm = std::min<double>(pixelsPerMeter, kPngMaxPixelsPerMeter);
+  return static_cast<int>(Round(ppm / 100.0 * 2.54));
 }
 
 TVkPixelFormat TargetFormat(bool native, const TPngHeader& h) {

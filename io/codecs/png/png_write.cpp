@@ -36,6 +36,12 @@ int PNGFilterMask(TIOPNGFilter filter) {
 
 namespace {
 
+// A resolution in dots per inch as pHYs pixels per metre, within 0 .. 2^31 - 1.
+uint32_t PixelsPerMeter(int dpi) {
+  const double ppm = Round(static_cast<double>(dpi) * 100.0 / 2.54);
+  return static_cast<uint32_t>(std::clamp<double>(ppm, 0, kPngMaxPixelsPerMeter));
+}
+
 constexpr int kPngTextNoCompression = -1;  // PNG_TEXT_COMPRESSION_NONE: a tEXt chunk
 
 enum TPngOutKind : uint8_t { pokRGB, pokRGBA, pokPalette, pokPaletteAlpha, pokGray };
@@ -259,8 +265,7 @@ void PNGWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
                 plan.depth);
     if (!plan.palette.empty()) png.setPalette(plan.palette);
     if (!trns.empty()) png.setTRNS(trns);
-    png.setPHYS(uint32_t(Round(Params.DpiX * 100 / 2.54)),
-                uint32_t(Round(Params.DpiY * 100 / 2.54)), 1);
+    png.setPHYS(PixelsPerMeter(Params.DpiX), PixelsPerMeter(Params.DpiY), 1);
     png.setFilter(0, PNGFilterMask(Params.PNG_Filter));
     png.setBackground(plan.colorType == kPngColorPalette ? plan.backgroundIndex : 0,
                       Params.PNG_Background);

@@ -406,10 +406,26 @@ void TVkNativePngW::destroyTextList() {
   fTextList.clear();
 }
 
+namespace {
+
+// libpng keeps the keyword's Latin-1 printable bytes (33..126, 161..255, single inner spaces)
+// and ends the whole write when none is left; a text whose keyword has none (a file may bring
+// any keyword) is left out so that the image still saves.
+bool KeywordLibpngWrites(const std::string& key) {
+  for (const char c : key) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == 0) return false;  // the keyword ends there
+    if ((b > 32 && b <= 126) || b >= 161) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TVkNativePngW::Comp_setText() {
   std::vector<png_text> texts;
   for (auto& item : fTextList) {
-    if (item.key.empty()) continue;  // libpng refuses an empty keyword and would end the write
+    if (!KeywordLibpngWrites(item.key)) continue;
     png_text t{};
     t.compression = item.compression;
     t.key = item.key.data();
