@@ -108,14 +108,15 @@ bool ReadRawClaim(const uint8_t* data, int64_t size, TRawClaim& claim) {
   claim.Height = int32At(at + 4);
   int32_t align = int32At(alignAt);
   if (align <= 0 || align % 8 != 0) align = 32;
-  if (claim.Width > 0 && claim.Height > 0) {
-    // 48 bits a pixel at most, and an alpha row of a byte a pixel.
-    claim.RecordBytes =
-        alignAt + 4 + 2 +
-        (VkRowLen(claim.Width, 48, align) + VkRowLen(claim.Width, 8, align)) * claim.Height;
-  } else {
-    claim.RecordBytes = alignAt + 4 + 2;
-  }
+  // 48 bits a pixel at most, and an alpha row of a byte a pixel; in long double, since an
+  // alignment the file chose can make rows of any length.
+  const long double rows = claim.Width > 0 && claim.Height > 0
+                               ? static_cast<long double>(VkRowLen(claim.Width, 48, align) +
+                                                          VkRowLen(claim.Width, 8, align)) *
+                                     claim.Height
+                               : 0;
+  const long double total = alignAt + 4 + 2 + rows;
+  claim.RecordBytes = total < 0x1p62L ? static_cast<int64_t>(total) : int64_t{1} << 62;
   return true;
 }
 
