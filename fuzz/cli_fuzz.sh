@@ -29,6 +29,8 @@ command -v zzuf >/dev/null || { echo "cli_fuzz: zzuf is missing (apt-get install
 
 rm -rf "$WORK/runs" "$WORK/tmp"
 mkdir -p "$WORK/runs" "$WORK/findings" "$WORK/tmp"
+# A private copy, so that a rebuild during the campaign cannot fail runs.
+cp "$CLI" "$WORK/tessaly-cli" && CLI="$WORK/tessaly-cli"
 SAMPLES="$WORK/samples.txt"
 {
   for d in "$CORPUS" "$SRC/tests/data" "$SRC/build-fuzz/seeds"; do
