@@ -26,6 +26,7 @@ build: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: format-check build
+	python3 scripts/check_layers.py
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 run: build

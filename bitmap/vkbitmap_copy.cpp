@@ -34,10 +34,6 @@ void TVkBitmap::Assign(const TVkBaseBitmap& Source) {
   }
 }
 
-void TVkBitmap::Assign(const TBitmap& Source) {
-  AssignEx(static_cast<const TGraphic*>(&Source), true);
-}
-
 void TVkBitmap::AssignEx(const TVkBitmap& SourceRef, bool AssignParams) {
   if (&SourceRef == this) return;
   TVkBitmap& Source = const_cast<TVkBitmap&>(SourceRef);
@@ -110,7 +106,7 @@ void TVkBitmap::CopySettingsFrom(const TVkBitmap& Source, bool AssignParams) {
   fContrast = Source.fContrast;
   fColorProfile = Source.fColorProfile;
   fColorMap = Source.fColorMap;
-  if (AssignParams && Source.fIOParams) CopyParamsFrom(Source);
+  if (AssignParams && Source.fIOParams && Source.fCopyIOParams) Source.fCopyIOParams(*this, Source);
 }
 
 void TVkBitmap::AssignImage(const TVkBaseBitmap& SourceRef) {

@@ -53,36 +53,15 @@ TVkBitmap::TVkBitmap(int ImageWidth, int ImageHeight, TColor FillColor, int Alph
   fModified = false;
 }
 
-TVkBitmap::TVkBitmap(const std::string& FileName, TIOParams* IOParams) : TVkBitmap() {
-  Read(FileName, IOParams);
-  fModified = false;
-}
-
-TVkBitmap::TVkBitmap(const void* Buffer, int64_t BufferSize, int Format) : TVkBitmap() {
-  LoadFromBuffer(Buffer, BufferSize, Format);
-  fModified = false;
-}
-
 TVkBitmap::TVkBitmap(const TVkBitmap& image) : TVkBitmap() {
   AssignEx(image, true);
   fModified = false;
-}
-
-TVkBitmap::TVkBitmap(const TBitmap& image) : TVkBitmap() {
-  Assign(image);
 }
 
 TVkBitmap::TVkBitmap(const TVkBitmap& image, const TRect& rect) : TVkBitmap() {
   TVkBitmap& src = const_cast<TVkBitmap&>(image);
   if (Allocate(std::max(rect.Width(), 0), std::max(rect.Height(), 0), src.PixelFormat()))
     src.CopyRectTo(*this, rect.Left, rect.Top, 0, 0, rect.Width(), rect.Height(), true);
-  fModified = false;
-}
-
-TVkBitmap::TVkBitmap(const TBitmap& image, const TRect& rect) : TVkBitmap() {
-  TVkBitmap whole(image);
-  if (Allocate(std::max(rect.Width(), 0), std::max(rect.Height(), 0), whole.PixelFormat()))
-    whole.CopyRectTo(*this, rect.Left, rect.Top, 0, 0, rect.Width(), rect.Height(), false);
   fModified = false;
 }
 

@@ -8,7 +8,6 @@
 
 #include "bitmap/vkbitmap_util.h"
 #include "bitmap/vkxBitmaps.h"
-#include "io/ioparams.h"
 #include "platform/vkcanvas.h"
 #include "platform/vkgraphics.h"
 #include "platform/vkrounding.h"
@@ -17,8 +16,6 @@
 namespace tessaly {
 
 namespace {
-
-constexpr int kFtICO = 6;  // TIOFileType of Windows icons
 
 TRGB ToRGB(const TRGBQuad& q) {
   return {q.rgbBlue, q.rgbGreen, q.rgbRed};
@@ -255,51 +252,6 @@ void TVkBitmap::CopyFromTBitmap(const TBitmap& Source, bool SyncRGBA) {
   if (SyncRGBA && PixelFormat() == vk32RGB) SynchronizeRGBA(true, true);
   fFull = false;
   Changed();
-}
-
-// ---- Importing other graphics ------------------------------------------------------------------
-
-bool TVkBitmap::NativePixelFormatFlag() {
-  if (fOwner) {
-    if (const TIOParams* p = fOwner->OwnerIOParams()) return p->NativePixelFormat;
-  }
-  return fIOParams ? fIOParams->NativePixelFormat : false;
-}
-
-void TVkBitmap::AssignEx(const TGraphic* Source, bool /*AssignParams*/) {
-  if (!Source) return;
-  const bool native = NativePixelFormatFlag();
-  if (const auto* bmp = dynamic_cast<const TBitmap*>(Source)) {
-    CopyFromTBitmap(*bmp, !native);
-    return;
-  }
-  if (const auto* icon = dynamic_cast<const TIcon*>(Source)) {
-    // Through the ICO reader, whose transparency mask becomes the alpha channel.
-    TMemoryStream ms;
-    icon->SaveToStream(ms);
-    ms.SetPosition(0);
-    if (!LoadFromStream(ms, kFtICO)) throw EVkException("Cannot read the icon");
-    return;
-  }
-  // Any other graphic is drawn onto a 32-bit bitmap first filled with the colour none.
-  const int w = Source->Width(), h = Source->Height();
-  TBitmap surface;
-  surface.SetPixelFormat(pf32bit);
-  surface.SetSize(w, h);
-  surface.Canvas().Brush().SetColor(clNone);
-  surface.Canvas().Brush().SetStyle(bsSolid);
-  surface.Canvas().FillRect(Rect(0, 0, w, h));
-  Source->Draw(surface.Canvas(), Rect(0, 0, w, h));
-  CopyFromTBitmap(surface, !native);
-  if (!native && AlphaChannelOpt() && AlphaChannelOpt()->IsBlank()) {
-    RemoveAlphaChannel();
-    if (PixelFormat() != vk24RGB) SetPixelFormat(vk24RGB);
-  }
-}
-
-void TVkBitmap::AssignEx(const TPicture* Source, bool AssignParams) {
-  if (!Source) return;
-  AssignEx(Source->Graphic(), AssignParams);
 }
 
 // ---- AssignTo ----------------------------------------------------------------------------------

@@ -541,12 +541,20 @@ class TVkBitmap : public TVkBaseBitmap {
   bool fModified_UpdateLayer = false;
   TVkBitmapOwner* fOwner = nullptr;
   // Created by Params(); the deleter comes from the code that creates it.
+  // The I/O parameters belong to the codecs layer above: Params() (defined there) creates them
+  // with their deleter and the copy that AssignEx uses.
   std::unique_ptr<TIOParams, void (*)(TIOParams*)> fIOParams{nullptr, nullptr};
+  void (*fCopyIOParams)(TVkBitmap& Dest, const TVkBitmap& Source) = nullptr;
   // The resampled copy kept by GetAtSize.
   std::unique_ptr<TVkBitmap> fGetAtSizeCache;
 };
 
-// Resamples src into dst at w x h (dst takes src's format); done by the processing operations.
+// Resamples src into dst at w x h (dst takes src's format). The resampler is one of the
+// processing operations, a layer above the bitmap: it installs itself with SetBitmapResampler
+// (proc/vkresample_install.cpp, part of every program that links the engine).
+using TVkBitmapResampler = void (*)(TVkBitmap& src, TVkBitmap& dst, int w, int h,
+                                    TResampleFilter filter);
+void SetBitmapResampler(TVkBitmapResampler resampler);
 void ResampleBitmapTo(TVkBitmap& src, TVkBitmap& dst, int w, int h, TResampleFilter filter);
 
 // A scratch raster of typed samples for processing operations: rows padded to 4 bytes, one block

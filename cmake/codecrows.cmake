@@ -44,4 +44,4 @@ ${entries}  };
 
 }  // namespace tessaly
 " @ONLY)
-target_sources(tessaly_engine PRIVATE ${TESSALY_CODEC_ROWS_CPP})
+target_sources(tessaly_codecs PRIVATE ${TESSALY_CODEC_ROWS_CPP})

@@ -26,4 +26,4 @@ else()
     "extern const std::size_t kCMYKProfileZSize = 0;\n"
     "extern const std::size_t kCMYKProfileZRawSize = 0;\n}\n")
 endif()
-target_sources(tessaly_engine PRIVATE ${TESSALY_CMYK_PROFILE_CPP})
+target_sources(tessaly_bitmap PRIVATE ${TESSALY_CMYK_PROFILE_CPP})

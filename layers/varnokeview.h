@@ -92,6 +92,7 @@ enum TVkLayerEvent : uint8_t {
 
 class TVarnokeView;
 class TVarnokeIO;
+class TIOParams;
 using TVkLayerNotifyEvent =
     std::function<void(TVarnokeView* Sender, int32_t layer, TVkLayerEvent event)>;
 // Sender is the view, or the layer whose Selected was written.
@@ -284,7 +285,13 @@ class TVarnokeView {
   // The I/O component attached to this view (the last one attached), or null. The layers file
   // takes its description from it and reports what it read into its parameters.
   TVarnokeIO* IOComponent() const { return fIOComponent; }
-  void SetIOComponent(TVarnokeIO* v) { fIOComponent = v; }
+  // The I/O component above the layers binds itself with the way to its parameters, which the
+  // layers file reads and writes (description, JPEG quality, header fields).
+  void SetIOComponent(TVarnokeIO* v, std::function<TIOParams*()> params = {}) {
+    fIOComponent = v;
+    fIOParams = v != nullptr ? std::move(params) : nullptr;
+  }
+  TIOParams* IOParams() const { return fIOParams ? fIOParams() : nullptr; }
 
   // ---------- low-level list access for the merging and layers-file modules ----------
   // Inserts an owned layer at index (clamped to 0..count) without any other processing.
@@ -333,6 +340,7 @@ class TVarnokeView {
   bool fUpdatePending = false;
   bool fLayersChangePending = false;
   TVarnokeIO* fIOComponent = nullptr;
+  std::function<TIOParams*()> fIOParams;
 };
 
 }  // namespace tessaly

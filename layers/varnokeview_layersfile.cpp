@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "bitmap/vkglobals.h"
-#include "io/varnokeio.h"
+#include "io/ioparams.h"
+#include "io/vkimagestream.h"
 #include "io/vksafefile.h"
 #include "layers/varnokeview.h"
 #include "layers/vklayersettings.h"
@@ -43,7 +44,7 @@ void WritePicture(TVkLayersWriter& w, TVkBitmap& pic, int fileType) {
   const TVkPixelFormat pf = pic.PixelFormat();
   params.BitsPerSample = pf == vk1g ? 1 : 8;
   params.SamplesPerPixel = pf == vk1g || pf == vk8g ? 1 : 3;
-  if (!pic.Write(w.Stream(), fileType, &params))
+  if (!EncodeImage(fileType, w.Stream(), pic, params, nullptr))
     throw EVkException("The thumbnail of the layers file cannot be written");
 }
 
@@ -121,7 +122,7 @@ void TVarnokeView::LayersSaveToStream(TStream& Stream, int32_t CompressionFormat
   h.LayerCount = static_cast<int32_t>(written.size());
   h.MaxLayerWidth = MaxLayerWidth();
   h.MaxLayerHeight = MaxLayerHeight();
-  if (fIOComponent != nullptr) h.Description = fIOComponent->Params().VKN_Description;
+  if (TIOParams* params = IOParams()) h.Description = params->VKN_Description;
   h.HasLayer0 = !ExcludeLayer0;
   WriteHeader(w, h);
 
@@ -146,8 +147,8 @@ void TVarnokeView::LayersSaveToStream(TStream& Stream, int32_t CompressionFormat
     w.PatchLength(p, w.Position() - p);
   }
 
-  JpegQualityGuard quality(CompressionFormat == ftJPEG, fIOComponent != nullptr
-                                                            ? fIOComponent->Params().JPEG_Quality
+  JpegQualityGuard quality(CompressionFormat == ftJPEG, IOParams() != nullptr
+                                                            ? IOParams()->JPEG_Quality
                                                             : IODefaults().JPEG_Quality);
   for (int32_t i : written) {
     Report(ProgressEvent, sender, MulDiv(i + 1, 100, static_cast<int64_t>(written.size()) + 1));
@@ -165,7 +166,7 @@ bool TVarnokeView::LayersLoadFromStream(TStream& Stream, bool Append,
   if (!ReadHeader(r, h)) return false;
   if (h.HasThumbnail) ReadThumbnail(r, h.Version, false);
 
-  if (fIOComponent != nullptr) StoreHeaderInParams(fIOComponent->Params(), h);
+  if (TIOParams* params = IOParams()) StoreHeaderInParams(*params, h);
 
   if (h.Version > 0) {
     if (!Append)
@@ -196,8 +197,8 @@ bool TVarnokeView::LayersLoadFromStream(TStream& Stream, bool Append,
     }
   }
 
-  if (h.Version < kVerHeaderExtras && fIOComponent != nullptr && Layer(0)->Bitmap() != nullptr) {
-    TIOParams& p = fIOComponent->Params();
+  if (h.Version < kVerHeaderExtras && IOParams() != nullptr && Layer(0)->Bitmap() != nullptr) {
+    TIOParams& p = *IOParams();
     p.Width = p.OriginalWidth = Layer(0)->Bitmap()->Width();
     p.Height = p.OriginalHeight = Layer(0)->Bitmap()->Height();
   }

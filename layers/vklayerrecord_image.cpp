@@ -8,7 +8,8 @@
 #include "bitmap/vkglobals.h"
 #include "bitmap/vkrawformat.h"
 #include "bitmap/vkxBitmaps.h"
-#include "io/varnokeio.h"
+#include "io/ioparams.h"
+#include "io/vkimagestream.h"
 #include "io/vkiolimits.h"
 #include "layers/vklayerrecord.h"
 #include "platform/vkzlib.h"
@@ -60,17 +61,17 @@ void WriteRawData(TVkLayersWriter& w, TVkBitmap& bmp, int32_t fmt) {
   w.PatchLength(sizePos, w.Position() - sizePos - 4);
 }
 
-// The picture through a transient I/O component on the layer's bitmap.
+// The picture through the format's codec, with the bitmap's own parameters when it has them.
 void WriteFileData(TVkLayersWriter& w, TVkBitmap& bmp, int32_t fmt) {
-  TVarnokeIO io(&bmp);
-  TIOParams& p = io.Params();
+  TIOParams fresh;
+  TIOParams& p = bmp.HasParams() ? bmp.Params() : fresh;
   const TVkPixelFormat pf = bmp.PixelFormat();
   p.BitsPerSample = pf == vk1g ? 1 : 8;
   p.SamplesPerPixel = pf == vk1g || pf == vk8g ? 1 : 3;
-  io.SaveToStream(w.Stream(), fmt);
-  if (io.Aborting()) {
+  std::string error;
+  if (!EncodeImage(fmt, w.Stream(), bmp, p, &error)) {
     throw EVkException("Layer image cannot be written as file type " + std::to_string(fmt) +
-                       (io.LastError().empty() ? "" : ": " + io.LastError()));
+                       (error.empty() ? "" : ": " + error));
   }
 }
 
@@ -180,12 +181,13 @@ void ReadImageData(TVkLayersReader& r, TVkBitmap& bmp, int32_t fmt, bool isMask)
     // The codec sees exactly the rest of the record, and the reader goes on after it.
     std::vector<uint8_t> data = ReadBlock(r, r.Left(), "layer picture");
     TBufferStream picture(data.data(), static_cast<int64_t>(data.size()));
-    TVarnokeIO io(&bmp);
-    if (isMask) io.Params().NativePixelFormat = true;
-    if (!io.LoadFromStream(picture, fmt)) {
+    TIOParams fresh;
+    TIOParams& params = bmp.HasParams() ? bmp.Params() : fresh;
+    if (isMask) params.NativePixelFormat = true;
+    std::string error;
+    if (!DecodeImage(fmt, picture, bmp, params, &error)) {
       throw EVkException(std::string(kMsgCorrupt) + ": layer picture of file type " +
-                         std::to_string(fmt) +
-                         (io.LastError().empty() ? "" : ": " + io.LastError()));
+                         std::to_string(fmt) + (error.empty() ? "" : ": " + error));
     }
   } else {
     throw EVkException(std::string(kMsgCorrupt) + ": unknown image format " + std::to_string(fmt));

@@ -205,7 +205,7 @@ bool ResampleBitmap(TVkBitmap& bmp, int w, int h, TResampleFilter filter,
   return true;
 }
 
-void ResampleBitmapTo(TVkBitmap& src, TVkBitmap& dst, int w, int h, TResampleFilter filter) {
+void ResampleBitmapOperation(TVkBitmap& src, TVkBitmap& dst, int w, int h, TResampleFilter filter) {
   ResampleInto(src, dst, w, h, filter);
 }
 

@@ -35,6 +35,8 @@ bool ResampleInto(TVkBitmap& src, TVkBitmap& dst, int w, int h, TResampleFilter 
                   const TPercentCallback& progress = {});
 
 // The picture of bmp resampled to w x h in place (colour profile and display settings kept).
+// The bitmap's resampler (SetBitmapResampler): ResampleInto without progress.
+void ResampleBitmapOperation(TVkBitmap& src, TVkBitmap& dst, int w, int h, TResampleFilter filter);
 bool ResampleBitmap(TVkBitmap& bmp, int w, int h, TResampleFilter filter,
                     const TPercentCallback& progress = {});
 

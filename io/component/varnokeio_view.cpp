@@ -55,7 +55,7 @@ void TVarnokeIO::SetAttachedVarnokeView(TVarnokeView* Value) {
   fAttachedBitmap = nullptr;
   fView = Value;
   fViewBitmap = Value->VkBitmap();
-  Value->SetIOComponent(this);
+  Value->SetIOComponent(this, [this] { return &Params(); });
   fViewBitmapListener = Value->AddBitmapChangeListener([this] { fViewBitmap = fView->VkBitmap(); });
   fViewDestroyListener = Value->AddDestroyListener([this] {
     // The view is going away: keep working on a bitmap of our own.
@@ -169,7 +169,7 @@ void TVarnokeIO::SaveLayers(TStream& Stream, const std::string& FileName, bool S
       TVarnokeView view;
       view.Layer(0)->Bitmap()->AssignEx(Target(true), false);
       view.SyncCurrentLayerBitmap();
-      view.SetIOComponent(this);
+      view.SetIOComponent(this, [this] { return &Params(); });
       view.LayersSaveToStream(Stream, params.VKN_Compression, SelectedOnly, excludeLayer0, false,
                               true, OnProgress, version);
       view.SetIOComponent(nullptr);

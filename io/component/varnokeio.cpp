@@ -5,6 +5,7 @@
 #include "bitmap/vkglobals.h"
 #include "bitmap/vkxBitmaps.h"
 #include "io/vkcodecdispatch.h"
+#include "io/vkimagestream.h"
 #include "io/vkiolimits.h"
 #include "io/vksafefile.h"
 #include "layers/varnokeview.h"
@@ -303,15 +304,9 @@ bool TVarnokeIO::LoadOwnFromStream(TStream& Stream, const std::string& FileName,
   ClearError();
   FillProgress(progress);
   StartWork(vktLoading);
-  params.ResetInfo();
-  bitmap.RemoveAlphaChannel(false);
   int count = 0;
   try {
-    TIOMaskPtr mask;
-    count = RunReader(FileType, Stream, bitmap, params, progress, mask);
-    if (mask && !fAborting && mask->Width() == bitmap.Width() && mask->Height() == bitmap.Height())
-      bitmap.ReplaceAlphaChannel(std::move(mask));
-    params.FixDpi();
+    count = ReadImageStream(FileType, Stream, bitmap, params, progress);
     if (fAutoAdjustDPI && !fAborting) AdjustDpi(bitmap, params);
   } catch (const std::exception& e) {
     progress.Fail(CauseOf(e), e.what());

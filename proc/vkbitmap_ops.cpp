@@ -1,5 +1,6 @@
 // TVkBitmap members carried out by the processing operations: flip, resample, rotate, colour
-// keying and the resampled copy of GetAtSize.
+// keying and the resampled copy of GetAtSize. They are members of the bitmap defined here, in
+// the operations layer, because they need the operations.
 #include <cmath>
 #include <cstdlib>
 
