@@ -73,8 +73,6 @@ const std::map<std::string, std::string>& KnownDifferences() {
       // The libtiff-based peers give up at row 110 and leave the rest white; the rows decode
       // (as ffmpeg shows too).
       {"libtiff-test/test/images/testfax3_bug54_1dnoEOL.tif", "peers stop early"},
-      // Old-style JPEG strips rebuilt from the table tags; the peers disagree among themselves.
-      {"libtiff-test/test/images/ojpeg_chewey_subsamp21_multi_strip.tiff", "old-style JPEG"},
   };
   return m;
 }

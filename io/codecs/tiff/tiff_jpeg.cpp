@@ -29,6 +29,32 @@ void Word(std::vector<uint8_t>& b, size_t v) {
   b.push_back(static_cast<uint8_t>(v));
 }
 
+// Strips of an old-style page are restart intervals of one scan: the interval (in MCUs) that a
+// strip of RowsPerStrip rows spans.
+int StripRestartInterval(const TTIFFReaderContext& c) {
+  const bool ycc = c.PhotometricInterpretation == kPhotoYCbCr && c.SamplesPerPixel == 3;
+  const int64_t mcuW = 8 * (ycc ? c.YCbCrSubSampling[0] : 1);
+  const int64_t mcuH = 8 * (ycc ? c.YCbCrSubSampling[1] : 1);
+  const int64_t n = (c.ImageWidth + mcuW - 1) / mcuW * ((c.RowsPerStrip + mcuH - 1) / mcuH);
+  return n > 0 && n < 65536 ? static_cast<int>(n) : 0;
+}
+
+// Appends strip data, with a restart marker before every strip but the first.
+void AppendStrip(std::vector<uint8_t>& out, const uint8_t* data, size_t n, int index) {
+  if (index > 0) Marker(out, static_cast<uint8_t>(0xD0 + (index - 1) % 8));
+  out.insert(out.end(), data, data + n);
+}
+
+// Puts a restart interval segment right after the start marker.
+void InsertRestartInterval(std::vector<uint8_t>& jpeg, int interval) {
+  if (interval <= 0 || jpeg.size() < 2) return;
+  std::vector<uint8_t> dri;
+  Marker(dri, kDRI);
+  Word(dri, 4);
+  Word(dri, static_cast<size_t>(interval));
+  jpeg.insert(jpeg.begin() + 2, dri.begin(), dri.end());
+}
+
 // Decodes a complete JPEG stream held in memory into Bitmap (vk8g, vkCMYK or vk24RGB). KeepRaw
 // leaves components that libjpeg takes for YCbCr unconverted (*Raw then says so: the row bytes
 // are the components in order).
@@ -177,15 +203,39 @@ bool DecodeTIFFJpegChunk(const TTIFFReaderContext& Ctx, const uint8_t* Data, siz
   return true;
 }
 
-bool DecodeTIFFOJpegStream(TStream& Stream, int64_t Offset, int64_t Length, TVkBitmap& Bitmap,
-                           TIOParams& Params, TProgressRec& Progress) {
+bool DecodeTIFFOJpegStream(const TTIFFReaderContext& Ctx, TStream& Stream, int64_t Offset,
+                           int64_t Length, TVkBitmap& Bitmap, TIOParams& Params,
+                           TProgressRec& Progress) {
   const int64_t size = Stream.Size();
   if (Offset <= 0 || Offset >= size) return false;
   if (Length <= 0 || Length > size - Offset) Length = size - Offset;
   std::vector<uint8_t> bytes(static_cast<size_t>(Length));
   Stream.SetPosition(Offset);
   if (Stream.Read(bytes.data(), Length) != Length) return false;
-  TBufferStream s(bytes.data(), Length);
+  // Writers that keep only the header (tables, frame and scan header) in the interchange stream
+  // store the scan's data in the strips: those outside the stream follow it.
+  const std::vector<int64_t>& offsets =
+      Ctx.TileOffsets.empty() ? Ctx.StripOffsets : Ctx.TileOffsets;
+  const std::vector<int64_t>& counts =
+      Ctx.TileOffsets.empty() ? Ctx.StripByteCounts : Ctx.TileByteCounts;
+  const int64_t base = Ctx.Ifd ? Ctx.Ifd->Base() : 0;
+  int appended = 0;
+  std::vector<uint8_t> strip;
+  for (size_t i = 0; i < offsets.size() && i < counts.size(); ++i) {
+    const int64_t at = base + offsets[i], n = counts[i];
+    if (n <= 0 || at <= 0 || at >= size || (at >= Offset && at < Offset + Length)) continue;
+    if (!appended && bytes.size() >= 2 && bytes[bytes.size() - 2] == 0xFF && bytes.back() == kEOI)
+      bytes.resize(bytes.size() - 2);
+    strip.resize(static_cast<size_t>(std::min(n, size - at)));
+    Stream.SetPosition(at);
+    if (Stream.Read(strip.data(), static_cast<int64_t>(strip.size())) !=
+        static_cast<int64_t>(strip.size()))
+      return false;
+    AppendStrip(bytes, strip.data(), strip.size(), appended++);
+  }
+  if (appended > 0) Marker(bytes, kEOI);
+  if (appended > 1) InsertRestartInterval(bytes, StripRestartInterval(Ctx));
+  TBufferStream s(bytes.data(), static_cast<int64_t>(bytes.size()));
   TIOParams p;
   p.GetMetaData = false;
   p.JPEG_DCTMethod = Params.JPEG_DCTMethod;
@@ -204,6 +254,39 @@ bool DecodeTIFFOJpegStream(TStream& Stream, int64_t Offset, int64_t Length, TVkB
   Bitmap.Assign(bmp);
   Params.Width = bmp.Width();
   Params.Height = bmp.Height();
+  return true;
+}
+
+bool DecodeTIFFOJpegScan(const TTIFFReaderContext& Ctx, TVkBitmap& Bitmap, TIOParams& Params) {
+  // The strips of an old-style page are pieces of one scan: put them together behind the
+  // page's tables and decode the page at once.
+  if (Ctx.Ifd == nullptr || Ctx.StripOffsets.empty() || Ctx.ImageWidth > 65535 ||
+      Ctx.ImageHeight > 65535)
+    return false;
+  std::vector<uint8_t> scan, strip;
+  const uint64_t avail = static_cast<uint64_t>(Ctx.Ifd->StreamSize() - Ctx.Ifd->Base());
+  for (size_t i = 0; i < Ctx.StripOffsets.size(); ++i) {
+    const int64_t at = Ctx.StripOffsets[i];
+    const int64_t n = i < Ctx.StripByteCounts.size() ? Ctx.StripByteCounts[i] : -1;
+    if (at <= 0 || n <= 0 || static_cast<uint64_t>(at) >= avail) return false;
+    strip.resize(std::min<uint64_t>(static_cast<uint64_t>(n), avail - at));
+    if (!Ctx.Ifd->ReadAt(static_cast<uint64_t>(at), strip.data(), strip.size())) return false;
+    AppendStrip(scan, strip.data(), strip.size(), static_cast<int>(i));
+  }
+  if (scan.size() >= 2 && scan[0] == 0xFF && scan[1] == kSOI) return false;
+  std::vector<uint8_t> jpeg;
+  if (!BuildOJpegStream(Ctx, scan.data(), scan.size(), static_cast<int>(Ctx.ImageWidth),
+                        static_cast<int>(Ctx.ImageHeight), jpeg))
+    return false;
+  if (Ctx.StripOffsets.size() > 1 && Ctx.JPEGRestartInterval == 0)
+    InsertRestartInterval(jpeg, StripRestartInterval(Ctx));
+  TVkBitmap bmp;
+  std::string error;
+  if (!DecodeJpegBytes(jpeg, bmp, error) || bmp.Width() != Ctx.ImageWidth ||
+      bmp.Height() != Ctx.ImageHeight)
+    return false;
+  if (bmp.PixelFormat() != vk24RGB && !Params.NativePixelFormat) bmp.SetPixelFormat(vk24RGB);
+  Bitmap.Assign(bmp);
   return true;
 }
 

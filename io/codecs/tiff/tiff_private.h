@@ -78,8 +78,13 @@ TIOTIFFCompression TIFFCompressionOf(int Code, uint32_t T4Options);
 // 8-bit samples (RGB, gray or CMYK ink amounts) in chunky order. False when it cannot.
 bool DecodeTIFFJpegChunk(const TTIFFReaderContext& Ctx, const uint8_t* Data, size_t Size, int Width,
                          int Rows, int Samples, uint8_t* Out, std::string& Error);
+// Decodes a whole old-style JPEG page whose strips are the pieces of one scan, built from the
+// table tags; False (nothing changed) when the page is not of that form or does not decode.
+bool DecodeTIFFOJpegScan(const TTIFFReaderContext& Ctx, TVkBitmap& Bitmap, TIOParams& Params);
 // Decodes a whole old-style JPEG page held as one interchange-format stream.
-bool DecodeTIFFOJpegStream(TStream& Stream, int64_t Offset, int64_t Length, TVkBitmap& Bitmap,
-                           TIOParams& Params, TProgressRec& Progress);
+// Strips outside that stream hold the scan's data and are appended to it.
+bool DecodeTIFFOJpegStream(const TTIFFReaderContext& Ctx, TStream& Stream, int64_t Offset,
+                           int64_t Length, TVkBitmap& Bitmap, TIOParams& Params,
+                           TProgressRec& Progress);
 
 }  // namespace tessaly

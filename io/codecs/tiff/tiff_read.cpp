@@ -595,11 +595,14 @@ void TIFFReadStream(TVkBitmap& Bitmap, TStream& Stream, int& ImageCount,
   if ((c.Compression == kCompOJPEG ||
        (c.JPEGInterchangeFormat > 0 && c.Compression != kCompLZW && c.Compression != kCompJPEG)) &&
       c.JPEGProc < 2 && c.JPEGInterchangeFormat > 0) {
-    if (DecodeTIFFOJpegStream(Stream, ifd.Base() + c.JPEGInterchangeFormat,
+    if (DecodeTIFFOJpegStream(c, Stream, ifd.Base() + c.JPEGInterchangeFormat,
                               c.JPEGInterchangeFormatLength, Bitmap, Params, Progress))
       return;
     if (Progress.IsAborting()) return;
   }
+  if (c.Compression == kCompOJPEG && c.TileOffsets.empty() && c.PlanarConfiguration != 2 &&
+      DecodeTIFFOJpegScan(c, Bitmap, Params))
+    return;
 
   // The form of the samples after decompression.
   TTiffSampleLayout L;
