@@ -85,8 +85,9 @@ int RunFrames(Args& args) {
           editor->DeleteFrame(in, out, index, progress);
       },
       true, &aborting, &error);
-  if (!ok)
-    return FileError(file, !reason.empty() ? reason : error.empty() ? "cannot be written" : error);
+  // The save's own reason (a full disk, say) comes before the codec's.
+  if (!ok && !error.empty()) return FileError(file, error, iecIOError);
+  if (!ok) return FileError(file, reason.empty() ? "cannot be written" : reason, cause);
   return 0;
 }
 

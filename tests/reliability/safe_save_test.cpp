@@ -53,6 +53,7 @@ TEST(FullDisk, EverySaveFailsWithExit1AndKeepsTheOldFileByteForByte) {
       {"convert a.png out.jpg", "out.jpg"},
       {"flatten glyph.lyr out.png", "out.png"},
       {"compose --base 40x40 --layer a.png out.png", "out.png"},
+      {"frames insert anim.gif --at 0 a.png", "anim.gif"},
   };
   const fs::path mount = fs::temp_directory_path() / ("tessaly-full-" + std::to_string(getpid()));
   const fs::path errFile =
@@ -62,8 +63,9 @@ TEST(FullDisk, EverySaveFailsWithExit1AndKeepsTheOldFileByteForByte) {
     if (::chdir(mount.c_str()) != 0) return "cannot enter the tmpfs";
     std::ofstream(mount / "a.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    for (const char* first : {"compose --base a.png --layer a.png@3,3 glyph.lyr",
-                              "convert a.png out.png", "convert a.png out.jpg"})
+    for (const char* first :
+         {"compose --base a.png --layer a.png@3,3 glyph.lyr", "convert a.png out.png",
+          "convert a.png out.jpg", "convert a.png anim.gif"})
       if (std::system(CliLine(first, errFile).c_str()) != 0)
         return std::string("set-up failed: ") + first;
     FillUp("fill");
