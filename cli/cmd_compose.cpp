@@ -120,7 +120,12 @@ int RunCompose(Args& args) {
     return 0;
   }
   // The editor's Merge: layer 1 into layer 0 until one layer is left.
-  while (view.LayersCount() > 1) view.LayersMerge(0, 1, true);
+  // A merge that would exceed the allocation guard fails naming the output it was meant for.
+  try {
+    while (view.LayersCount() > 1) view.LayersMerge(0, 1, true);
+  } catch (const EVkTooLarge& e) {
+    return FileError(out, e.what(), iecTooLarge);
+  }
   view.SetLayersCurrent(0);
   if (key) view.Layer(0)->Bitmap()->SetTransparentColors(*key, *key, 0);
   io.SaveToFile(out);

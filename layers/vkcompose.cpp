@@ -131,10 +131,7 @@ void ComposeBitmaps(TVkComposeSource& lower, TVkComposeSource& upper, TVkCompose
     dest.FreeImage(true);
     return;
   }
-  if (dw64 > INT32_MAX || dh64 > INT32_MAX || dw64 * dh64 > MaxImagePixels())
-    throw EVkException("The merged picture would be " + std::to_string(dw64) + " x " +
-                       std::to_string(dh64) + " pixels, above the limit of " +
-                       std::to_string(MaxImagePixels()) + " pixels");
+  RequireImageAllocation("The merged picture", dw64, dh64);
   const int dw = static_cast<int>(dw64), dh = static_cast<int>(dh64);
   const int x0 = static_cast<int>(left), y0 = static_cast<int>(top);  // both are source corners
   if (!dest.IsSize(dw, dh, vk24RGB) && !dest.Allocate(dw, dh, vk24RGB))

@@ -119,13 +119,23 @@ TEST(LayersLimits, InfoReportsTheSizeTheLayersSpanNotTheHeaderClaim) {
   EXPECT_EQ(io.Params().Height, 7);
 }
 
-TEST(LayersLimits, ComposeBaseSizesPassTheGuard) {
+TEST(LayersLimits, ComposeSizesAndPositionsPassTheGuard) {
   ScratchDir dir;
   Result r = Cli(dir, "compose --base 65535x65535 " + dir.File("out.png"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "65535x65535: A base of 65535 x 65535 pixels is above the limit of 268435456 pixels "
             "(too large)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.png")));
+
+  // Layer positions from the command line: the merge extent passes the same guard.
+  const std::string dot = dir.Write("dot.png", PngFile());
+  Result far =
+      Cli(dir, "compose --base 8x8 --layer " + dot + "@900000,900000 " + dir.File("out.png"));
+  EXPECT_EQ(far.status, 1);
+  EXPECT_EQ(far.err, dir.File("out.png") +
+                         ": The merged picture of 900001 x 900001 pixels is above the limit of "
+                         "268435456 pixels (too large)\n");
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.png")));
 }
 
