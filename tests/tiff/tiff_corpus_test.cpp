@@ -3,7 +3,8 @@
 // decode to their sources, and hostile files fail cleanly.
 //
 // Where this system's rules differ from the peers the comparison says so:
-// - CMYK goes through the colour engine's ICC profile, the peers use the plain formula;
+// - CMYK goes through the colour engine's ICC profile, the peers use the plain formula: the CMYK
+//   files are compared with the profile switched off;
 // - JPEG-compressed pages are decoded by libjpeg's own upsampling and IDCT (the peers differ from
 //   one another there too);
 // - signed 16-bit gray samples are moved into the unsigned range (plus 32768), the peers show
@@ -16,6 +17,7 @@
 #include <map>
 #include <sstream>
 
+#include "bitmap/vkglobals.h"
 #include "io/codecs/tiff/tiff_facts.h"
 #include "io/codecs/tiff/vkxClasses.h"
 #include "platform/vkstreams.h"
@@ -89,10 +91,18 @@ TEST(TiffCorpus, ConsensusDecodings) {
     if (!fs::exists(ref)) continue;
     SCOPED_TRACE(file);
     const Bytes bytes = codectest::ReadFile((corpus / file).string());
+    int compression, photometric, sampleFormat, bits;
+    PageKind(bytes, &compression, &photometric, &sampleFormat, &bits);
+    // CMYK is compared through the plain formula, which the peers use too (the editor's default
+    // goes through the ICC profile).
+    const bool cmyk = photometric == kPhotoSeparated;
+    const bool profile = VkGlobalSettings().UseCMYKProfile();
+    if (cmyk) VkGlobalSettings().SetUseCMYKProfile(false);
     TVkBitmap bmp;
     TIOParams p;
     std::string error;
     const bool ok = ReadTiff(bytes, bmp, p, &error);
+    VkGlobalSettings().SetUseCMYKProfile(profile);
     if (KnownDifferences().count(file)) continue;
     ASSERT_TRUE(ok) << error;
     int w = 0, h = 0;
@@ -100,10 +110,7 @@ TEST(TiffCorpus, ConsensusDecodings) {
     ASSERT_FALSE(want.empty());
     ASSERT_EQ(bmp.Width(), w);
     ASSERT_EQ(bmp.Height(), h);
-    int compression, photometric, sampleFormat, bits;
-    PageKind(bytes, &compression, &photometric, &sampleFormat, &bits);
-    int tolerance = 1;
-    if (photometric == kPhotoSeparated) tolerance = 140;
+    int tolerance = cmyk ? 2 : 1;
     if (compression == kCompJPEG || compression == kCompOJPEG) tolerance = 48;
     if (photometric == kPhotoCIELab) tolerance = 255;
     if (sampleFormat == kSampleFormatInt && bits == 16) tolerance = 128;

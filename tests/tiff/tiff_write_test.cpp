@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "io/codecs/tiff/tiff_facts.h"
+#include "io/codecs/tiff/tiffilt.h"
 #include "io/codecs/tiff/vkxClasses.h"
 #include "platform/vkstreams.h"
 #include "tiff/tiff_fixture.h"
@@ -253,6 +254,61 @@ TEST(TiffWrite, ExifAndPageFieldsRoundTrip) {
     EXPECT_EQ(RunCommand("tiffinfo -D " + path + " >/dev/null 2>" + err), 0);
     EXPECT_TRUE(codectest::ReadFile(err).empty());
   }
+}
+
+}  // namespace
+}  // namespace tessaly::tifftest
+
+namespace tessaly::tifftest {
+namespace {
+
+// Insert adds a page before page TIFF_ImageIndex of an existing little-endian file (after the
+// last one when the index is past the end); the other pages stay as they were.
+TEST(TiffWrite, InsertLinksANewPageIntoTheChain) {
+  auto page = [](int w, uint8_t v) {
+    TVkBitmap b(w, 4, vk24RGB);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < w; ++x) b.SetPixels(x, y, TRGB{v, v, v});
+    return b;
+  };
+  TVkBitmap a = page(5, 10), b = page(6, 20), c = page(7, 30);
+  TIOParams p;
+  p.TIFF_Compression = ioTIFF_LZW;
+  Bytes file;
+  ASSERT_TRUE(WriteTiff(a, p, file));
+  TMemoryStream s;
+  s.Write(file.data(), static_cast<int64_t>(file.size()));
+  codectest::TTestProgress progress;
+  p.TIFF_ImageIndex = 5;  // past the end: appended
+  EXPECT_EQ(TIFFWriteStream(s, true, b, progress.rec, p), 2);
+  p.TIFF_ImageIndex = 0;
+  EXPECT_EQ(TIFFWriteStream(s, true, c, progress.rec, p), 3);
+  ASSERT_FALSE(progress.aborting) << progress.error;
+  const Bytes all(s.Memory(), s.Memory() + s.Size());
+  const int widths[] = {7, 5, 6};
+  for (int i = 0; i < 3; ++i) {
+    TVkBitmap bmp;
+    TIOParams q;
+    q.SetImageIndex(i);
+    int count = 0;
+    ASSERT_TRUE(ReadTiff(all, bmp, q, nullptr, &count));
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(bmp.Width(), widths[i]);
+  }
+  if (HaveTool("tiffinfo")) {
+    const std::string path = TempPath("inserted.tif"), err = TempPath("inserted.err");
+    codectest::WriteFile(path, all);
+    EXPECT_EQ(RunCommand("tiffinfo -D " + path + " >/dev/null 2>" + err), 0);
+    EXPECT_TRUE(codectest::ReadFile(err).empty());
+  }
+  // A big-endian file is refused.
+  Bytes be = all;
+  be[0] = be[1] = 'M';
+  TMemoryStream m;
+  m.Write(be.data(), static_cast<int64_t>(be.size()));
+  codectest::TTestProgress refused;
+  TIFFWriteStream(m, true, a, refused.rec, p);
+  EXPECT_TRUE(refused.aborting);
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ void ReadTIFFIptc(const std::vector<uint8_t>& Raw, TIOParams& Params) {
   ParseIptcApp13(block.data(), block.size(), Params.IPTC_Info);
 }
 
-bool WriteTIFFExif(TVkTIFFIFDWriter& Ifd, TStream& Stream, const TIOParams& P) {
+bool WriteTIFFExif(TVkTIFFIFDWriter& Ifd, TStream& Stream, int64_t Base, const TIOParams& P) {
   Ifd.WriteString(kTagMake, P.EXIF_Make);
   Ifd.WriteString(kTagModel, P.EXIF_Model);
   Ifd.WriteString(kTagDateTime, P.EXIF_DateTime);
@@ -164,7 +164,7 @@ bool WriteTIFFExif(TVkTIFFIFDWriter& Ifd, TStream& Stream, const TIOParams& P) {
     Ifd.WriteMultiRational(kTagPrimaryChromaticities, P.EXIF_PrimaryChromaticities);
   // The Windows rating and XP text tags are left out: TIFF readers other than Windows' warn
   // about them.
-  TVkTIFFIFDWriter exif(Stream);
+  TVkTIFFIFDWriter exif(Stream, Base);
   if (P.EXIF_ExposureTime > 0) exif.WriteSingleRational(kTagExposureTime, P.EXIF_ExposureTime);
   if (P.EXIF_FNumber > 0) exif.WriteSingleRational(kTagFNumber, P.EXIF_FNumber);
   if (P.EXIF_ExposureProgram > 0)
@@ -209,7 +209,7 @@ bool WriteTIFFExif(TVkTIFFIFDWriter& Ifd, TStream& Stream, const TIOParams& P) {
   Ifd.WriteSingleLong(kTagExifIFD, exifAt);
 
   if (!P.EXIF_GPSLatitudeRef.empty() || !P.EXIF_GPSLongitudeRef.empty()) {
-    TVkTIFFIFDWriter gps(Stream);
+    TVkTIFFIFDWriter gps(Stream, Base);
     gps.WriteArrayOfByte(kGpsVersionID, kTiffByte, {2, 2, 0, 0});
     gps.WriteString(kGpsLatitudeRef, P.EXIF_GPSLatitudeRef);
     gps.WriteMultiRational(kGpsLatitude, {P.EXIF_GPSLatitudeDegrees, P.EXIF_GPSLatitudeMinutes,

@@ -66,8 +66,9 @@ void ReadTIFFExif(const TVkTIFFIFDReader& Main, TTIFFReaderContext& Ctx, TIOPara
 // Raw IPTC data sets (tag 33723) into Params.IPTC_Info.
 void ReadTIFFIptc(const std::vector<uint8_t>& Raw, TIOParams& Params);
 // Writes the EXIF main-directory tags into Ifd and, when there are any, an EXIF and a GPS
-// sub-directory (their data goes to the stream at once). False when a write fell short.
-bool WriteTIFFExif(TVkTIFFIFDWriter& Ifd, TStream& Stream, const TIOParams& Params);
+// sub-directory (their data goes to the stream at once; Base as for the directory writer).
+// False when a write fell short.
+bool WriteTIFFExif(TVkTIFFIFDWriter& Ifd, TStream& Stream, int64_t Base, const TIOParams& Params);
 
 // Photometric code and TIOTIFFPhotometInterpret, compression code and TIOTIFFCompression.
 TIOTIFFPhotometInterpret TIFFPhotometricOf(int Code);

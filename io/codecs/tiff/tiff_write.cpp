@@ -424,8 +424,9 @@ bool JpegStrip(TVkBitmap& src, int y0, int rows, const TTIFFWriterContext& w,
   return true;
 }
 
-uint32_t Put(TStream& s, const std::vector<uint8_t>& b, bool& ok) {
-  const int64_t at = s.Position();
+// Writes b and answers its offset in the file (the position plus Shift).
+uint32_t Put(TStream& s, const std::vector<uint8_t>& b, int64_t shift, bool& ok) {
+  const int64_t at = s.Position() + shift;
   if (!b.empty() &&
       s.Write(b.data(), static_cast<int64_t>(b.size())) != static_cast<int64_t>(b.size()))
     ok = false;
@@ -436,10 +437,6 @@ uint32_t Put(TStream& s, const std::vector<uint8_t>& b, bool& ok) {
 
 int TIFFWriteStream(TStream& Stream, bool Insert, TVkBitmap& Bitmap, TProgressRec& Progress,
                     TIOParams& Params) {
-  if (Insert) {
-    Progress.Fail(iecUnsupported, "TIFF: inserting a page into an existing file is not supported");
-    return 0;
-  }
   if (Bitmap.Width() <= 0 || Bitmap.Height() <= 0) {
     Progress.Fail(iecInvalid, "TIFF: cannot write an image of " + std::to_string(Bitmap.Width()) +
                                   " x " + std::to_string(Bitmap.Height()) + " pixels");
@@ -451,6 +448,37 @@ int TIFFWriteStream(TStream& Stream, bool Insert, TVkBitmap& Bitmap, TProgressRe
   Normalise(Bitmap, Params, w, work, srcp);
   TVkBitmap& src = *srcp;
   const int width = src.Width(), height = src.Height();
+
+  // Inserting: the page goes to the end of the existing file and is linked into the chain
+  // before page TIFF_ImageIndex (after the last one when the index is past the end).
+  int64_t shift = 0;       // from positions in the page being built to offsets in the file
+  uint64_t linkAt = 4;     // the offset field that will point to the new page
+  uint32_t nextOfNew = 0;  // the page that follows the new one
+  int64_t end = 0;
+  int pages = 1;
+  if (Insert) {
+    TVkTIFFIFDReader r(Stream, 0);
+    if (!r.ReadHeader() || !r.LittleEndian() || r.BigTIFF()) {
+      Progress.Fail(iecUnsupported,
+                    "TIFF: a page can be inserted only into a little-endian classic TIFF");
+      return 0;
+    }
+    const std::vector<uint64_t> chain = r.ChainOffsets();
+    const size_t index =
+        std::min(static_cast<size_t>(std::max(Params.TIFF_ImageIndex, 0)), chain.size());
+    if (index < chain.size()) nextOfNew = static_cast<uint32_t>(chain[index]);
+    if (index > 0) {
+      if (!r.LoadIFDAt(chain[index - 1])) {
+        Progress.Fail(iecInvalid, "TIFF: the directory before the new page cannot be read");
+        return 0;
+      }
+      linkAt = chain[index - 1] + 2 + r.EntryCount() * kTiffClassicEntrySize;
+    }
+    end = Stream.Size();
+    end += end % 2;  // the page starts on a word boundary
+    shift = end - kTiffClassicHeaderSize;
+    pages = static_cast<int>(chain.size()) + 1;
+  }
 
   // Everything is built in memory: the destination receives one whole file or nothing.
   TMemoryStream ms;
@@ -516,13 +544,13 @@ int TIFFWriteStream(TStream& Stream, bool Insert, TVkBitmap& Bitmap, TProgressRe
           break;
       }
     }
-    offsets.push_back(Put(ms, coded, ok));
+    offsets.push_back(Put(ms, coded, shift, ok));
     counts.push_back(static_cast<uint32_t>(coded.size()));
     Progress.Report(static_cast<int>(int64_t(y0 + n) * 100 / height));
   }
   if (Progress.IsAborting()) return 0;
 
-  TVkTIFFIFDWriter ifd(ms);
+  TVkTIFFIFDWriter ifd(ms, -shift);
   ifd.WriteSingleLong(kTagNewSubfileType,
                       static_cast<uint32_t>(std::max(Params.TIFF_NewSubfileType, 0)));
   ifd.WriteSingleLong(kTagImageWidth, static_cast<uint32_t>(width));
@@ -585,20 +613,30 @@ int TIFFWriteStream(TStream& Stream, bool Insert, TVkBitmap& Bitmap, TProgressRe
   if (!Params.XMP_Info.empty())
     ifd.WriteArrayOfByte(kTagXMP, kTiffByte,
                          std::vector<uint8_t>(Params.XMP_Info.begin(), Params.XMP_Info.end()));
-  if (Params.EXIF_HasEXIFData && !WriteTIFFExif(ifd, ms, Params)) ok = false;
-  const uint32_t ifdAt = ifd.WriteDirectory(0);
-  ok = ok && ifd.Ok();
-  if (ok) {
-    uint8_t* m = ms.Memory();
-    for (int i = 0; i < 4; ++i) m[4 + i] = static_cast<uint8_t>(ifdAt >> (8 * i));
+  if (Params.EXIF_HasEXIFData && !WriteTIFFExif(ifd, ms, -shift, Params)) ok = false;
+  const uint32_t ifdAt = ifd.WriteDirectory(nextOfNew);
+  ok = ok && ifd.Ok() && end + ms.Size() < 0xFFFFFFF0LL;
+  uint8_t link[4];
+  for (int i = 0; i < 4; ++i) link[i] = static_cast<uint8_t>(ifdAt >> (8 * i));
+  if (ok && !Insert) {
+    std::memcpy(ms.Memory() + 4, link, 4);
     ok = Stream.Write(ms.Memory(), ms.Size()) == ms.Size();
+  } else if (ok) {
+    const uint8_t pad = 0;
+    Stream.SetPosition(Stream.Size());
+    if (Stream.Position() < end) ok = Stream.Write(&pad, 1) == 1;
+    const int64_t n = ms.Size() - kTiffClassicHeaderSize;
+    ok = ok && Stream.Write(ms.Memory() + kTiffClassicHeaderSize, n) == n;
+    Stream.SetPosition(static_cast<int64_t>(linkAt));
+    ok = ok && Stream.Write(link, 4) == 4;
+    Stream.SetPosition(Stream.Size());
   }
   if (!ok) {
     Progress.Fail(iecIOError, "TIFF: writing the file failed");
     return 0;
   }
-  Params.TIFF_ImageCount = 1;
-  return 1;
+  Params.TIFF_ImageCount = pages;
+  return pages;
 }
 
 }  // namespace tessaly
