@@ -305,6 +305,9 @@ class TVarnokeView {
   bool MultiSelect() const { return fLayerOptions.Contains(loAllowMultiSelect); }
   void SaveUndoStep(const std::string& caption);
   void DestroyLayer(int32_t index);
+  // LayersMergeTo; with InPlace the lower layer's own bitmap may take the composition instead
+  // of Destination (answered true), at a cost in proportion to the upper layer.
+  bool MergeLayersInto(int32_t Layer1, int32_t Layer2, TVkBitmap& Destination, bool InPlace);
   void MoveLayer(int32_t from, int32_t to);
   int32_t TranslateArrangeIndex(int32_t cur, int32_t newIndex) const;
   void ArrangeOne(int32_t CurIndex, int32_t NewIndex, bool SwapBackgroundProps);

@@ -142,16 +142,33 @@ TVkComposeSource SourceOf(TVkLayer& layer, PreparedPicture& p) {
   return s;
 }
 
-// The composition of upper over lower (with an optional mask layer) into dest.
-void ComposeLayers(TVkLayer& lower, int32_t lowerIndex, TVkLayer& upper, int32_t upperIndex,
+// Whether PrepareMergeBitmap hands back the layer's own bitmap unchanged: shown, at its natural
+// size, without frame, flip, feathering, glow, shadow or smoothing.
+bool RendersAsItIs(TVkLayer& layer, int32_t index) {
+  if (layer.Kind() != vklkImage || !layer.Visible()) return false;
+  const TVkBitmap* b = layer.Bitmap();
+  const int w = layer.Width(), h = layer.Height();
+  if (!b || b->IsEmpty() || (w < 2 && h < 2) || b->Width() != w || b->Height() != h) return false;
+  return !(layer.BorderColor() != clNone && layer.BorderWidth() >= 1) && layer.Flip() == fdNone &&
+         layer.AlphaEdgeFeathering() < 1 && !layer.InnerGlow().Enabled &&
+         !(layer.SoftShadow().Enabled && index >= 1) &&
+         static_cast<TVkImageLayer&>(layer).fApplySmoothing == clNone;
+}
+
+// The composition of upper over lower (with an optional mask layer) into dest. With inPlace
+// and a lower layer that renders as it is, the composition goes into the lower layer's own
+// bitmap when the result keeps its rectangle; the answer tells whether it did.
+bool ComposeLayers(TVkLayer& lower, int32_t lowerIndex, TVkLayer& upper, int32_t upperIndex,
                    TVkLayer* mask, bool forceCrop, bool lowerIsBackground, TColor background,
-                   TResampleFilter filter, TVkBitmap& dest) {
+                   TResampleFilter filter, TVkBitmap& dest, bool inPlace = false) {
   for (TVkLayer* l : {&lower, &upper})
     if (l->Kind() == vklkImage && l->Bitmap() && !l->Bitmap()->IsEmpty())
       l->Bitmap()->CheckFormat(kComposerFormats, true);
-  PreparedPicture lo = PrepareMergeBitmap(lower, lowerIndex, filter);
+  const bool lowerAsItIs = inPlace && RendersAsItIs(lower, lowerIndex);
+  PreparedPicture lo;
+  if (!lowerAsItIs) lo = PrepareMergeBitmap(lower, lowerIndex, filter);
   PreparedPicture up = PrepareMergeBitmap(upper, upperIndex, filter);
-  TVkComposeSource ls = SourceOf(lower, lo), us = SourceOf(upper, up);
+  TVkComposeSource us = SourceOf(upper, up);
   std::unique_ptr<TVkBitmap> maskBmp;
   TVkComposeMask m;
   if (mask) {
@@ -159,7 +176,19 @@ void ComposeLayers(TVkLayer& lower, int32_t lowerIndex, TVkLayer& upper, int32_t
     m = {maskBmp.get(), ClampPosition(mask->PosXD()), ClampPosition(mask->PosYD())};
   }
   const bool crop = forceCrop || (upper.Cropped() && lowerIsBackground);
-  ComposeBitmaps(ls, us, mask ? &m : nullptr, crop, ColorToRGB(background), dest);
+  const TColor bg = ColorToRGB(background);
+  if (lowerAsItIs) {
+    PreparedPicture own;  // the layer's bitmap itself, not a copy
+    own.X = ClampPosition(lower.PosXD());
+    own.Y = ClampPosition(lower.PosYD());
+    TVkComposeSource ls = SourceOf(lower, own);
+    ls.Bitmap = lower.Bitmap();
+    if (ComposeBitmapsInPlace(ls, us, mask ? &m : nullptr, crop, bg)) return true;
+    lo = PrepareMergeBitmap(lower, lowerIndex, filter);  // no side effects for such a layer
+  }
+  TVkComposeSource ls = SourceOf(lower, lo);
+  ComposeBitmaps(ls, us, mask ? &m : nullptr, crop, bg, dest);
+  return false;
 }
 
 // Where the merged layer lies: with the background, at its corner unless the upper layer
@@ -278,6 +307,11 @@ void TVarnokeView::LayersFixRotations(int32_t LayerIndex) {
 
 void TVarnokeView::LayersMergeTo(int32_t Layer1, int32_t Layer2, TVkBitmap* Destination) {
   if (!Destination) throw EVkException("Invalid Destination");
+  MergeLayersInto(Layer1, Layer2, *Destination, false);
+}
+
+bool TVarnokeView::MergeLayersInto(int32_t Layer1, int32_t Layer2, TVkBitmap& Destination,
+                                   bool InPlace) {
   for (int32_t idx : {Layer1, Layer2}) {
     TVkLayer* l = Layer(idx);
     if (l->Kind() == vklkImage || AddsNoPixels(*l)) continue;
@@ -296,12 +330,12 @@ void TVarnokeView::LayersMergeTo(int32_t Layer1, int32_t Layer2, TVkBitmap* Dest
     blank.SetPosXD(lower.PosXD());
     blank.SetPosYD(lower.PosYD());
     ComposeLayers(blank, lo, lower, lo, &upper, false, lo == 0, fBackground, fLayersMergeFilter,
-                  *Destination);
-    return;
+                  Destination);
+    return false;
   }
   TVkLayer* mask = hi + 1 < LayersCount() && Layer(hi + 1)->IsMask() ? Layer(hi + 1) : nullptr;
-  ComposeLayers(lower, lo, upper, hi, mask, false, lo == 0, fBackground, fLayersMergeFilter,
-                *Destination);
+  return ComposeLayers(lower, lo, upper, hi, mask, false, lo == 0, fBackground, fLayersMergeFilter,
+                       Destination, InPlace);
 }
 
 void TVarnokeView::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer) {
@@ -312,9 +346,12 @@ void TVarnokeView::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperL
   const int32_t lo = std::min(Layer1, Layer2), hi = std::max(Layer1, Layer2);
   LayersFixRotations(lo);
   LayersFixRotations(hi);
-  auto merged = std::make_unique<TVkImageLayer>(this, Layer(lo)->Bitmap());
+  // The merged layer's bitmap: the composition, or the lower layer's own bitmap when the
+  // composition went into it (the lower layer is destroyed below).
+  auto merged = std::make_unique<TVkImageLayer>(this);
   if (fLayersCropped) Layer(hi)->SetCropped(true);
-  LayersMergeTo(lo, hi, merged->Bitmap());
+  if (MergeLayersInto(lo, hi, *merged->Bitmap(), true))
+    merged->Bitmap()->Swap(*Layer(lo)->Bitmap());
   PlaceMerged(*merged, *Layer(lo), lo == 0, *Layer(hi), fLayersCropped || Layer(hi)->Cropped());
   if (RemoveUpperLayer) {
     if (hi + 1 < LayersCount() && Layer(hi + 1)->IsMask()) ExtractLayerRaw(hi + 1);
@@ -358,7 +395,8 @@ void TVarnokeView::LayersMerge(const std::vector<int32_t>& LayerList) {
     UpdateHold hold(*this);
     TVkLayer* b = chosen.front();
     for (size_t k = 1; k < n; ++k) {
-      if (all && OnProgress) OnProgress(this, static_cast<int>(k * 100 / n));
+      if (all && OnProgress)
+        OnProgress(this, MulDiv(static_cast<int>(k), 100, static_cast<int>(n)));
       int32_t li = IndexOfLayer(chosen[k]);
       if (chosen[k]->Kind() != vklkImage && !AddsNoPixels(*chosen[k])) {
         auto img = std::make_unique<TVkImageLayer>(this, chosen[k], 1.0, false);
@@ -372,9 +410,10 @@ void TVarnokeView::LayersMerge(const std::vector<int32_t>& LayerList) {
       li = IndexOfLayer(l);
       TVkLayer* mask = li + 1 < LayersCount() && Layer(li + 1)->IsMask() ? Layer(li + 1) : nullptr;
       const int32_t bi = IndexOfLayer(b);
-      auto merged = std::make_unique<TVkImageLayer>(this, b->Bitmap());
-      ComposeLayers(*b, bi, *l, li, mask, fLayersCropped, base == 0, fBackground,
-                    fLayersMergeFilter, *merged->Bitmap());
+      auto merged = std::make_unique<TVkImageLayer>(this);
+      if (ComposeLayers(*b, bi, *l, li, mask, fLayersCropped, base == 0, fBackground,
+                        fLayersMergeFilter, *merged->Bitmap(), true))
+        merged->Bitmap()->Swap(*b->Bitmap());  // b is destroyed below
       PlaceMerged(*merged, *b, base == 0, *l, fLayersCropped || l->Cropped());
       TVkLayer* newBase = merged.get();
       InsertLayerRaw(bi, std::move(merged));

@@ -10,6 +10,7 @@
 #include "bitmap/vkglobals.h"
 #include "io/vkiolimits.h"
 #include "layers/vkblend.h"
+#include "layers/vkcompose_kernel.h"
 #include "platform/vkrounding.h"
 
 namespace tessaly {
@@ -80,18 +81,115 @@ class SourceRows {
   std::vector<uint8_t> fConstAlpha, fZeroAlpha;
 };
 
-// Round to nearest, halves to even, for |v| < 2^51: adding and removing 1.5 * 2^52 leaves the
-// integer that the default rounding mode picks. Much cheaper than nearbyint per channel.
-inline double RoundHalfEven(double v) {
-  constexpr double kMagic = 6755399441055744.0;
-  const double t = v + kMagic;  // not folded away: without fast-math the pair is no identity
-  return t - kMagic;
-}
+// The per-row work of one composition: the destination's columns fall into spans where both
+// sources, one of them or neither is present, and each span has its own loop. Normal blending at
+// opacity 1 runs the exact integer kernel; everything else the double formula.
+class ComposeRows {
+ public:
+  ComposeRows(const TVkComposeSource& lower, const TVkComposeSource& upper, TVkBitmap* mask,
+              TRGB background)
+      : fOpLo(lower.Opacity),
+        fOpUp(upper.Opacity),
+        fCapLo(lower.Transparency),
+        fCapUp(upper.Transparency),
+        fOperation(upper.Operation),
+        fExact(upper.Operation == vklNormal && lower.Opacity == 1.0 && upper.Opacity == 1.0),
+        fW1(lower.Bitmap ? lower.Bitmap->Width() : 0),
+        fW2(upper.Bitmap ? upper.Bitmap->Width() : 0),
+        fMask(mask),
+        fBackground(background) {}
 
-inline uint8_t ClampRound255(double v) {
-  const double r = RoundHalfEven(v);
-  return static_cast<uint8_t>(r < 0 ? 0 : r > 255 ? 255 : r);
-}
+  // Destination column c reads lower column c + LoOff, upper column c + UpOff and mask column
+  // c + MaskOff; only columns C0..C1-1 are composed.
+  void SetFrame(int loOff, int upOff, int maskOff, int c0, int c1) {
+    fLoOff = loOff, fUpOff = upOff, fMaskOff = maskOff, fC0 = c0, fC1 = c1;
+    if (fMask) fMaskRow.assign(static_cast<size_t>(std::max(c1, 1)), 0);
+  }
+
+  // Composes one row; MaskY is the mask row (any value), Row the destination row. Answers
+  // whether every alpha written is 255.
+  bool Compose(const TRGB* cLo, const uint8_t* aLo, const TRGB* cUp, const uint8_t* aUp, int maskY,
+               int row, TRGB* out, uint8_t* outA) {
+    const uint8_t* m = fMask ? MaskRow(maskY) : nullptr;
+    const int a0 = Clip(-fLoOff), a1 = Clip(int64_t(fW1) - fLoOff);
+    const int b0 = Clip(-fUpOff), b1 = Clip(int64_t(fW2) - fUpOff);
+    int cuts[6] = {fC0, a0, a1, b0, b1, fC1};
+    std::sort(cuts, cuts + 6);
+    uint8_t all = 255;
+    for (int k = 0; k + 1 < 6; ++k) {
+      const int s = cuts[k], e = cuts[k + 1];
+      if (s >= e || s < fC0 || e > fC1) continue;
+      const bool hasLo = s >= a0 && s < a1, hasUp = s >= b0 && s < b1;
+      if (hasLo && hasUp)
+        all &= Both(cLo + s + fLoOff, aLo + s + fLoOff, cUp + s + fUpOff, aUp + s + fUpOff,
+                    m ? m + s : nullptr, row, out + s, outA + s, e - s);
+      else if (hasUp)
+        all &= Single(cUp + s + fUpOff, aUp + s + fUpOff, m ? m + s : nullptr, fCapUp, fOpUp,
+                      out + s, outA + s, e - s);
+      else if (hasLo)
+        all &= Single(cLo + s + fLoOff, aLo + s + fLoOff, nullptr, fCapLo, fOpLo, out + s, outA + s,
+                      e - s);
+      else {
+        std::fill(out + s, out + e, fBackground);
+        std::fill(outA + s, outA + e, 0);
+        all = 0;
+      }
+    }
+    return all == 255;
+  }
+
+ private:
+  int Clip(int64_t c) const { return static_cast<int>(std::clamp<int64_t>(c, fC0, fC1)); }
+
+  const uint8_t* MaskRow(int my) {
+    std::fill(fMaskRow.begin(), fMaskRow.end(), 0);
+    if (my >= 0 && my < fMask->Height()) {
+      const uint8_t* src = fMask->Scanline(my);
+      const int c0 = std::max(fC0, Clip(-fMaskOff)), c1 = Clip(int64_t(fMask->Width()) - fMaskOff);
+      for (int c = c0; c < c1; ++c) fMaskRow[c] = src[c + fMaskOff];
+    }
+    return fMaskRow.data();
+  }
+
+  uint8_t Both(const TRGB* cb, const uint8_t* ab, const TRGB* ct, const uint8_t* at,
+               const uint8_t* m, int row, TRGB* out, uint8_t* outA, int n) {
+    if (fExact) return ComposeNormalRowExact(ct, at, fCapUp, m, cb, ab, fCapLo, out, outA, n);
+    uint8_t all = 255;
+    for (int i = 0; i < n; ++i) {
+      int t = std::min<int>(at[i], fCapUp);
+      if (m) t = std::min<int>(t, m[i]);
+      const TRGB bottom = cb[i];
+      const TRGB c = fOperation == vklNormal ? ct[i] : BlendColors(fOperation, ct[i], bottom, row);
+      ComposeNormalPixel(c, t, bottom, std::min<int>(ab[i], fCapLo), fOpUp, fOpLo, out[i], outA[i]);
+      all &= outA[i];
+    }
+    return all;
+  }
+
+  // A span where one source alone is present: its colour, alpha trunc(min(A, cap) * opacity).
+  static uint8_t Single(const TRGB* c, const uint8_t* a, const uint8_t* m, int cap, double op,
+                        TRGB* out, uint8_t* outA, int n) {
+    if (out != c) std::copy_n(c, n, out);
+    uint8_t all = 255;
+    for (int i = 0; i < n; ++i) {
+      int v = std::min<int>(a[i], cap);
+      if (m) v = std::min<int>(v, m[i]);
+      outA[i] = op == 1.0 ? static_cast<uint8_t>(v) : static_cast<uint8_t>(Trunc(v * op));
+      all &= outA[i];
+    }
+    return all;
+  }
+
+  double fOpLo, fOpUp;
+  int fCapLo, fCapUp;
+  TVkRenderOperation fOperation;
+  bool fExact;
+  int fW1, fW2;
+  TVkBitmap* fMask;
+  TRGB fBackground;
+  int fLoOff = 0, fUpOff = 0, fMaskOff = 0, fC0 = 0, fC1 = 0;
+  std::vector<uint8_t> fMaskRow;
+};
 
 }  // namespace
 
@@ -138,75 +236,103 @@ void ComposeBitmaps(TVkComposeSource& lower, TVkComposeSource& upper, TVkCompose
     throw EVkException("ComposeBitmaps: cannot allocate the result");
   TVkBitmap* destAlpha = dest.AlphaChannel();
   destAlpha->SetFull(false);
-
-  const TRGB bg = TColor2TRGB(backgroundColor);
-  const double opLo = lower.Opacity, opUp = upper.Opacity;
-  const int capLo = lower.Transparency, capUp = upper.Transparency;
-  const bool normal = upper.Operation == vklNormal;
   TVkBitmap* maskBmp = mask ? mask->Bitmap : nullptr;
-  const int mw = maskBmp ? maskBmp->Width() : 0, mh = maskBmp ? maskBmp->Height() : 0;
-  std::vector<uint8_t> maskRow(static_cast<size_t>(dw), 0);
-  bool allOpaque = true;
 
+  ComposeRows rows{lower, upper, maskBmp, TColor2TRGB(backgroundColor)};
+  rows.SetFrame(x0 - x1, x0 - x2, x0 - e, 0, dw);
+  bool allOpaque = true;
   for (int row = 0; row < dh; ++row) {
     const int y = y0 + row;
     const TRGB *cLo, *cUp;
     const uint8_t *aLo, *aUp;
     lo.Row(y - y1, cLo, aLo);
     up.Row(y - y2, cUp, aUp);
-    if (maskBmp) {
-      std::fill(maskRow.begin(), maskRow.end(), 0);
-      const int my = y - f;
-      if (my >= 0 && my < mh) {
-        const uint8_t* m = maskBmp->Scanline(my);
-        for (int col = 0; col < dw; ++col) {
-          const int mx = x0 + col - e;
-          if (mx >= 0 && mx < mw) maskRow[col] = m[mx];
-        }
-      }
-    }
-    TRGB* out = reinterpret_cast<TRGB*>(dest.Scanline(row));
-    uint8_t* outA = destAlpha->Scanline(row);
-    for (int col = 0; col < dw; ++col) {
-      const int x = x0 + col;
-      const int ix1 = x - x1, ix2 = x - x2;
-      const bool hasLo = ix1 >= 0 && ix1 < w1, hasUp = ix2 >= 0 && ix2 < w2;
-      uint8_t a;
-      if (hasLo && hasUp) {
-        const TRGB& cb = cLo[ix1];
-        const TRGB& ct = cUp[ix2];
-        int at8 = std::min<int>(aUp[ix2], capUp);
-        if (maskBmp) at8 = std::min<int>(at8, maskRow[col]);
-        const double ab = opLo * std::min<int>(aLo[ix1], capLo) / 255.0;
-        const double at = opUp * at8 / 255.0;
-        const double wb = (1 - at) * ab;
-        const double alpha = at + wb;
-        const TRGB c = normal ? ct : BlendColors(upper.Operation, ct, cb, row);
-        if (alpha == 0) {
-          out[col] = c;
-        } else {
-          out[col] = {ClampRound255((c.b * at + cb.b * wb) / alpha),
-                      ClampRound255((c.g * at + cb.g * wb) / alpha),
-                      ClampRound255((c.r * at + cb.r * wb) / alpha)};
-        }
-        a = ClampRound255(alpha * 255);
-      } else if (hasUp) {
-        int at8 = std::min<int>(aUp[ix2], capUp);
-        if (maskBmp) at8 = std::min<int>(at8, maskRow[col]);
-        out[col] = cUp[ix2];
-        a = static_cast<uint8_t>(Trunc(at8 * opUp));
-      } else if (hasLo) {
-        out[col] = cLo[ix1];
-        a = static_cast<uint8_t>(Trunc(std::min<int>(aLo[ix1], capLo) * opLo));
-      } else {
-        out[col] = bg;
-        a = 0;
-      }
-      outA[col] = a;
-      allOpaque &= a == 255;
-    }
+    allOpaque &=
+        rows.Compose(cLo, aLo, cUp, aUp, y - f, row, reinterpret_cast<TRGB*>(dest.Scanline(row)),
+                     destAlpha->Scanline(row));
   }
   if (allOpaque) dest.RemoveAlphaChannel(false);
+}
+
+bool ComposeBitmapsInPlace(TVkComposeSource& lower, TVkComposeSource& upper, TVkComposeMask* mask,
+                           bool crop, TColor backgroundColor) {
+  TVkBitmap* base = lower.Bitmap;
+  // Lower pixels outside the upper picture keep colour and alpha only when the lower source is
+  // shown as it is. The bitmap must own its memory: a file-backed row window would not hold the
+  // writes, and a caller's memory or framework bitmap is not ours to change.
+  if (!base || base->IsEmpty() || base->PixelFormat() != vk24RGB || base->Location() != vkMemory ||
+      base->EncapsulatedFromMemory() || !lower.Visible || lower.Transparency < 255 ||
+      lower.Opacity != 1.0)
+    return false;
+  const int64_t kFar = int64_t(1) << 30;  // the general compositor's limit on positions
+  for (int64_t v : {int64_t(lower.X), int64_t(lower.Y), int64_t(upper.X), int64_t(upper.Y),
+                    int64_t(mask ? mask->X : 0), int64_t(mask ? mask->Y : 0)})
+    if (v <= -kFar || v >= kFar) return false;
+  const int w1 = base->Width(), h1 = base->Height();
+  const int w2 = upper.Bitmap ? upper.Bitmap->Width() : 0;
+  const int h2 = upper.Bitmap ? upper.Bitmap->Height() : 0;
+  // The upper corner relative to the lower one; in 64 bits, as positions may lie far apart.
+  const int64_t ux = int64_t(upper.X) - lower.X, uy = int64_t(upper.Y) - lower.Y;
+  if (!crop && (ux < 0 || uy < 0 || ux + w2 > w1 || uy + h2 > h1)) return false;
+  const int c0 = static_cast<int>(std::clamp<int64_t>(ux, 0, w1));
+  const int c1 = static_cast<int>(std::clamp<int64_t>(ux + w2, 0, w1));
+  const int r0 = static_cast<int>(std::clamp<int64_t>(uy, 0, h1));
+  const int r1 = static_cast<int>(std::clamp<int64_t>(uy + h2, 0, h1));
+  if (c0 >= c1 || r0 >= r1) return true;  // nothing of the upper picture lands on the lower one
+  // Mask offsets relative to the lower corner; far-off masks simply cover nothing.
+  TVkBitmap* maskBmp = mask ? mask->Bitmap : nullptr;
+  const int64_t mx = maskBmp ? int64_t(lower.X) - mask->X : 0;
+  const int64_t my = maskBmp ? int64_t(lower.Y) - mask->Y : 0;
+
+  SourceRows up(upper, backgroundColor);
+  ComposeRows rows{lower, upper, maskBmp, TColor2TRGB(backgroundColor)};
+  rows.SetFrame(0, static_cast<int>(-ux), static_cast<int>(mx), c0, c1);
+  TVkBitmap* alpha = base->AlphaChannelOpt();
+  // Without an alpha channel the lower picture is opaque; the channel is made (filled with
+  // 255) only when a result alpha below 255 appears.
+  std::vector<uint8_t> opaque(static_cast<size_t>(w1), 255), scratch(static_cast<size_t>(w1));
+  bool allOpaque = true;
+  for (int r = r0; r < r1; ++r) {
+    TRGB* row = reinterpret_cast<TRGB*>(base->Scanline(r));
+    const TRGB* cUp;
+    const uint8_t* aUp;
+    up.Row(static_cast<int>(r - uy), cUp, aUp);
+    uint8_t* outA = alpha ? alpha->Scanline(r) : scratch.data();
+    const bool rowOpaque = rows.Compose(row, alpha ? outA : opaque.data(), cUp, aUp,
+                                        static_cast<int>(r + my), r, row, outA);
+    if (!alpha && !rowOpaque) {
+      alpha = base->AlphaChannel();
+      std::copy(scratch.begin() + c0, scratch.begin() + c1, alpha->Scanline(r) + c0);
+    }
+    allOpaque &= rowOpaque;
+  }
+  if (!alpha) return true;
+  // Above and below the upper picture, within its columns, the upper sample is the background
+  // colour with alpha 0: where the lower alpha is 0 too, the result takes the upper colour.
+  const TRGB bg = TColor2TRGB(backgroundColor);
+  for (int r = 0; r < h1; ++r) {
+    if (r == r0) r = r1;
+    if (r >= h1) break;
+    const uint8_t* a = alpha->Scanline(r);
+    TRGB* row = nullptr;
+    for (int c = c0; c < c1; ++c) {
+      if (a[c] != 0) continue;
+      if (!row) row = reinterpret_cast<TRGB*>(base->Scanline(r));
+      row[c] = upper.Operation == vklNormal ? bg : BlendColors(upper.Operation, bg, row[c], r);
+    }
+  }
+  // The result drops its alpha channel when every value is 255, as a new picture would.
+  if (allOpaque) {
+    for (int r = 0; r < h1 && allOpaque; ++r) {
+      const uint8_t* a = alpha->Scanline(r);
+      allOpaque = std::all_of(a, a + w1, [](uint8_t v) { return v == 255; });
+    }
+  }
+  if (allOpaque)
+    base->RemoveAlphaChannel(false);
+  else
+    alpha->SetFull(false);
+  return true;
 }
 
 }  // namespace tessaly

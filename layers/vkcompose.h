@@ -30,4 +30,11 @@ struct TVkComposeMask {
 void ComposeBitmaps(TVkComposeSource& Lower, TVkComposeSource& Upper, TVkComposeMask* Mask,
                     bool Crop, TColor BackgroundColor, TVkBitmap& Dest);
 
+// The same composition written into Lower's own bitmap, in time proportional to Upper's
+// picture: possible when Lower is a visible 24-bit picture in memory shown as it is (opacity 1,
+// no transparency cap) and the result keeps Lower's rectangle (Crop, or Upper inside Lower).
+// Answers false, changing nothing, when it is not possible.
+bool ComposeBitmapsInPlace(TVkComposeSource& Lower, TVkComposeSource& Upper, TVkComposeMask* Mask,
+                           bool Crop, TColor BackgroundColor);
+
 }  // namespace tessaly

@@ -28,6 +28,15 @@ inline int64_t Trunc(float v) {
   return static_cast<int64_t>(v);
 }
 
+// A * B / C in 64 bits, rounded to nearest with halves away from zero (the Windows MulDiv);
+// -1 when C is 0 or the result leaves the int32 range.
+inline int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
+  if (c == 0) return -1;
+  const int64_t p = int64_t(a) * b;
+  const int64_t q = ((p < 0) != (c < 0) ? p - c / 2 : p + c / 2) / c;
+  return q < INT32_MIN || q > INT32_MAX ? -1 : static_cast<int32_t>(q);
+}
+
 // Fractional part with the sign of v.
 inline double Frac(double v) {
   return v - static_cast<double>(Trunc(v));

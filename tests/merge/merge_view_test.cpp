@@ -132,3 +132,43 @@ TEST_F(MergeFixture, ALayerFarAwayFailsCleanlyAndKeepsTheStack) {
     EXPECT_EQ(v.Layer(0)->Bitmap()->Width(), 16) << pos;
   }
 }
+
+// A layer inside the background is composed into the background's own pixels; the result is
+// the one LayersMergeTo builds in a new picture, also where the background's alpha is 0.
+TEST_F(MergeFixture, MergingInsideTheBackgroundMatchesANewComposition) {
+  TVkBitmap* base = view.Layer(0)->Bitmap();
+  TVkBitmap* a = base->AlphaChannel();
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) a->Scanline(y)[x] = uint8_t(x < 4 ? 0 : x * 16 + y);
+  a->SetFull(false);
+  TVkBitmap glyph(6, 5, RGBToColor(200, 30, 90), 255);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) glyph.AlphaChannel()->Scanline(y)[x] = uint8_t(40 * x + y);
+  view.Layer(view.LayersAdd(&glyph, true, 2, 7))->SetPosXD(2);
+  view.Layer(1)->SetPosYD(7);
+  TVkBitmap want;
+  view.LayersMergeTo(0, 1, &want);
+  view.LayersMerge(0, 1, true);
+  ASSERT_EQ(view.LayersCount(), 1);
+  TVkBitmap& got = Result();
+  ASSERT_EQ(got.Width(), want.Width());
+  ASSERT_EQ(got.Height(), want.Height());
+  ASSERT_TRUE(got.HasAlphaChannel());
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      ASSERT_EQ(got.Pixels(x, y), want.Pixels(x, y)) << x << "," << y;
+      ASSERT_EQ(got.Alpha(x, y), want.Alpha(x, y)) << x << "," << y;
+    }
+}
+
+TEST_F(MergeFixture, MergeAllReportsRoundedProgress) {
+  AddSolid(4, 4, clRed, 1, 1);
+  AddSolid(4, 4, clLime, 6, 6);
+  std::vector<int> seen;
+  bool finished = false;
+  view.OnProgress = [&](void*, int p) { seen.push_back(p); };
+  view.OnFinishWork = [&](void*) { finished = true; };
+  view.LayersMergeAll(true);
+  EXPECT_EQ(seen, (std::vector<int>{33, 67}));  // MulDiv(k, 100, 3)
+  EXPECT_TRUE(finished);
+}
