@@ -5,6 +5,7 @@
 #include "bitmap/vkboxsplit.h"
 #include "bitmap/vkglobals.h"
 #include "bitmap/vkneuquant.h"
+#include "bitmap/vkpaletterefine.h"
 #include "bitmap/vkxBitmaps.h"
 #include "platform/vkrounding.h"
 
@@ -27,10 +28,16 @@ TVkQuantizer::TVkQuantizer(TVkBitmap* SrcBitmap, TRGB* ColorMap, int NCol, bool 
     const TVkGlobalSettings& settings = VkGlobalSettings();
     fMethod = settings.ColorReductionAlgorithm();
     if (fMethod < 0) fMethod = NCol < 128 ? 1 : 0;
-    if (fMethod == 1)
+    if (fMethod == 1) {
       fQT = std::make_unique<TBoxSplitter>(view, NCol, ColorMap);
-    else
+    } else {
       fQT = std::make_unique<TNeuQuantNet>(view, NCol, settings.ColorReductionQuality(), ColorMap);
+      // Method 2: the network's palette refined over every pixel, with its own lookup.
+      if (fMethod == 2) {
+        fSampleFactor = static_cast<const TNeuQuantNet&>(*fQT).SampleFactor();
+        fQT = std::make_unique<TRefinedPalette>(view, ColorMap, NCol);
+      }
+    }
     return;
   }
 
@@ -82,7 +89,7 @@ int TVkQuantizer::GetRGBIndex(const TRGB& cl) const {
 
 int TVkQuantizer::SampleFactor() const {
   const auto* net = dynamic_cast<const TNeuQuantNet*>(fQT.get());
-  return net ? net->SampleFactor() : 0;
+  return net ? net->SampleFactor() : fSampleFactor;
 }
 
 }  // namespace tessaly

@@ -2,7 +2,8 @@
 // any colour. Four strategies, chosen automatically: the exact colours when there are few
 // enough, a gray ramp for gray images, the NeuQuant network (128 colours or more) and variance
 // based box splitting (fewer than 128), the last two selectable by the global settings
-// ColorReductionAlgorithm and ColorReductionQuality.
+// ColorReductionAlgorithm and ColorReductionQuality. ColorReductionAlgorithm 2 refines the
+// network's palette with Lloyd (k-means) passes over every pixel.
 #pragma once
 
 #include <memory>
@@ -29,7 +30,7 @@ class TVkQuantizer {
   // equal palette entry (the palette length when none); else 0.
   int GetRGBIndex(const TRGB& cl) const;
 
-  int Method() const { return fMethod; }         // 0 network, 1 box splitting (with QT)
+  int Method() const { return fMethod; }  // 0 network, 1 box splitting, 2 refined (with QT)
   bool HasQT() const { return fQT != nullptr; }  // a network or a box splitter was built
   bool GrayScale() const { return fGrayScale; }
   bool HasExactList() const { return fSQ != nullptr; }
@@ -42,6 +43,7 @@ class TVkQuantizer {
   bool FindExactColors(const TRGBImageView& view, TRGB* ColorMap);
 
   int fMethod = 0;
+  int fSampleFactor = 0;  // the network's, kept when its state gives way to a refined palette
   std::unique_ptr<TQuantizerState> fQT;
   bool fGrayScale = false;
   std::unique_ptr<std::vector<TRGB>> fSQ;

@@ -38,7 +38,7 @@ class TVkGlobalSettings {
   // Convert CMYK through the built-in ICC profile.
   bool UseCMYKProfile() const { return fUseCMYKProfile; }
   void SetUseCMYKProfile(bool v) { fUseCMYKProfile = v; }
-  // -1 automatic, 0 neural network, 1 box splitting.
+  // -1 automatic, 0 neural network, 1 box splitting, 2 network refined by k-means passes.
   int ColorReductionAlgorithm() const { return fColorReductionAlgorithm; }
   void SetColorReductionAlgorithm(int v) { fColorReductionAlgorithm = v; }
   // -1 automatic, else 0..100.

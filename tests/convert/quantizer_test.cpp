@@ -155,3 +155,51 @@ TEST_F(Quantizer, PaletteImagesAnswerFromTheirPalette) {
   EXPECT_EQ(untouched[0], (TRGB{9, 9, 9}));
   EXPECT_EQ(other.GetRGBIndex(TRGB{1, 2, 3}), 0);
 }
+
+namespace {
+
+// Mean squared error per channel of an image mapped through a quantizer's palette, and whether
+// every index named a palette entry nearest to its pixel (when nearest is asked for).
+double MappedError(TVkBitmap& bmp, const TVkQuantizer& q, const std::vector<TRGB>& pal,
+                   bool checkNearest) {
+  double sum = 0;
+  for (int y = 0; y < bmp.Height(); ++y)
+    for (int x = 0; x < bmp.Width(); ++x) {
+      const TRGB c = reinterpret_cast<const TRGB*>(bmp.GetScanline(y))[x];
+      const int i = q.GetRGBIndex(c);
+      EXPECT_GE(i, 0);
+      EXPECT_LT(i, q.NCol());
+      auto d2 = [&](const TRGB& p) {
+        return (p.r - c.r) * (p.r - c.r) + (p.g - c.g) * (p.g - c.g) + (p.b - c.b) * (p.b - c.b);
+      };
+      if (checkNearest) {
+        int best = d2(pal[0]);
+        for (int k = 1; k < q.NCol(); ++k) best = std::min(best, d2(pal[k]));
+        EXPECT_EQ(d2(pal[i]), best) << x << "," << y;
+      }
+      sum += d2(pal[i]);
+    }
+  return sum / (3.0 * bmp.Width() * bmp.Height());
+}
+
+}  // namespace
+
+// Algorithm 2 refines the network's palette over every pixel: its error is below the
+// network's, and its lookup answers the nearest entry of the refined palette.
+TEST_F(Quantizer, RefinedNetworkPaletteBeatsTheNetworkAndLooksUpTheNearestEntry) {
+  auto bmp = Colourful(96, 80);
+  // The network samples a 96 x 80 picture fully, so the gain comes from the passes alone.
+  for (auto [colours, maxRatio] : {std::pair{256, 0.5}, std::pair{16, 0.98}}) {
+    VkGlobalSettings().SetColorReductionAlgorithm(0);
+    std::vector<TRGB> netPal(256), refinedPal(256);
+    TVkQuantizer net(bmp.get(), netPal.data(), colours);
+    VkGlobalSettings().SetColorReductionAlgorithm(2);
+    TVkQuantizer refined(bmp.get(), refinedPal.data(), colours);
+    EXPECT_EQ(refined.Method(), 2);
+    EXPECT_TRUE(refined.HasQT());
+    EXPECT_GT(refined.SampleFactor(), 0);
+    const double netError = MappedError(*bmp, net, netPal, false);
+    const double refinedError = MappedError(*bmp, refined, refinedPal, true);
+    EXPECT_LT(refinedError, netError * maxRatio) << colours;
+  }
+}
