@@ -1,9 +1,11 @@
 // tessaly-cli: the engine without a window. Quiet on success; errors name the file and reason.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cli/cliglobals.h"
 #include "cli/clijson.h"
 #include "cli/commands.h"
 #include "io/varnokeio.h"
@@ -13,7 +15,7 @@ namespace tessaly::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage:\n"
+    "usage: tessaly-cli [--global NAME=VALUE]... COMMAND ...\n"
     "  tessaly-cli formats [--json]                       registry rows: id, name, extensions, "
     "read, write\n"
     "  tessaly-cli info [--json] [--frame N] FILE...      what the reader found\n"
@@ -37,6 +39,13 @@ constexpr const char* kUsage =
     "\n"
     "frames edits FILE in place (GIF): insert puts IMAGE before frame N (default: after the\n"
     "last), replace puts it in the place of frame N, delete removes frame N.\n"
+    "\n"
+    "--global sets one engine setting for this run, e.g. ColorReductionAlgorithm=2 (the\n"
+    "network's palette refined by k-means passes) or ColorReductionQuality=100; settings:\n"
+    "DefMinFileSize, AutoFragmentBitmap, AutoLocateOnDisk, RedToGrayCoef, GreenToGrayCoef,\n"
+    "BlueToGrayCoef, UseCMYKProfile, ColorReductionAlgorithm, ColorReductionQuality,\n"
+    "AutoSetBitDepth, DefaultDPIX, DefaultDPIY, TempPath, SystemColors,\n"
+    "LayerShadowAlphaThreshold, DefaultPreviewsZoomFilter.\n"
     "\n"
     "exit status: 0 done, 1 a file could not be read or written, 2 usage error\n";
 
@@ -98,8 +107,18 @@ int FileError(const std::string& file, const TVarnokeIO& io, const char* fallbac
 }
 
 int Main(int argc, char** argv) {
-  std::vector<std::string> rest(argv + (argc > 1 ? 2 : 1), argv + argc);
-  const std::string command = argc > 1 ? argv[1] : "";
+  int first = 1;  // the command, after any --global NAME=VALUE
+  try {
+    for (; first < argc && std::strcmp(argv[first], "--global") == 0; first += 2) {
+      if (first + 1 >= argc) throw UsageError("--global needs NAME=VALUE");
+      ApplyGlobalSetting(argv[first + 1]);
+    }
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "tessaly-cli: %s (see tessaly-cli --help)\n", e.what());
+    return 2;
+  }
+  std::vector<std::string> rest(argv + std::min(first + 1, argc), argv + argc);
+  const std::string command = first < argc ? argv[first] : "";
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
     return 0;

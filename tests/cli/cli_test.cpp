@@ -47,7 +47,15 @@ TEST(Cli, HelpAndUsageErrors) {
       {"convert --bogus a.png b.png", "unknown option --bogus"},
       {"info", "info needs at least one file"},
       {"formats extra", "formats takes no file names"},
+      {"--global", "--global needs NAME=VALUE"},
+      {"--global Quality formats", "--global takes NAME=VALUE, not \"Quality\""},
+      {"--global Foo=1 formats", "unknown global setting \"Foo\" (known: DefMinFileSize,"},
+      {"--global ColorReductionAlgorithm=3 formats", "takes an integer from -1 to 2, not \"3\""},
+      {"--global AutoSetBitDepth=1 formats", "takes true or false, not \"1\""},
   };
+  EXPECT_EQ(Cli(dir, "--global ColorReductionAlgorithm=2 --global AutoSetBitDepth=true formats")
+                .status,
+            0);
   for (const Case& c : cases) {
     Result r = Cli(dir, c.args);
     EXPECT_EQ(r.status, 2) << c.args;
