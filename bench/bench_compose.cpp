@@ -57,7 +57,8 @@ void BM_ComposeRGBA2048(benchmark::State& state) {
   const double copyRate = MemcpyPixelsPerSecond();
   double seconds = 0;
   for (auto _ : state) {
-    TVkComposeSource lo{&lower, 0, 0}, up{&upper, 0, 0};
+    TVkComposeSource lo, up;
+    lo.Bitmap = &lower, up.Bitmap = &upper;
     up.Opacity = state.range(1) / 100.0;
     const auto t0 = std::chrono::steady_clock::now();
     ComposeBitmaps(lo, up, nullptr, false, clBlack, dest);

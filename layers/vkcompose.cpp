@@ -94,8 +94,8 @@ class ComposeRows {
         fCapUp(upper.Transparency),
         fOperation(upper.Operation),
         fExact(upper.Operation == vklNormal && lower.Opacity == 1.0 && upper.Opacity == 1.0),
-        fW1(lower.Bitmap ? lower.Bitmap->Width() : 0),
-        fW2(upper.Bitmap ? upper.Bitmap->Width() : 0),
+        fW1(lower.Bitmap ? lower.Bitmap->Width() : lower.Width),
+        fW2(upper.Bitmap ? upper.Bitmap->Width() : upper.Width),
         fMask(mask),
         fBackground(background) {}
 
@@ -269,8 +269,8 @@ bool ComposeBitmapsInPlace(TVkComposeSource& lower, TVkComposeSource& upper, TVk
                     int64_t(mask ? mask->X : 0), int64_t(mask ? mask->Y : 0)})
     if (v <= -kFar || v >= kFar) return false;
   const int w1 = base->Width(), h1 = base->Height();
-  const int w2 = upper.Bitmap ? upper.Bitmap->Width() : 0;
-  const int h2 = upper.Bitmap ? upper.Bitmap->Height() : 0;
+  const int w2 = upper.Bitmap ? upper.Bitmap->Width() : upper.Width;
+  const int h2 = upper.Bitmap ? upper.Bitmap->Height() : upper.Height;
   // The upper corner relative to the lower one; in 64 bits, as positions may lie far apart.
   const int64_t ux = int64_t(upper.X) - lower.X, uy = int64_t(upper.Y) - lower.Y;
   if (!crop && (ux < 0 || uy < 0 || ux + w2 > w1 || uy + h2 > h1)) return false;

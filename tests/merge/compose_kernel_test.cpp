@@ -122,6 +122,7 @@ TEST(ComposeBitmapsInPlace, GivesTheNewPictureOrRefuses) {
     bool visible;
     int maskValue;  // -1: none
     bool expectInPlace;
+    bool picture = true;  // false: the upper source is an extent without a picture
   } cases[] = {
       {"rgba over rgba", true, true, 5, 3, false, 1, 1, 255, vklNormal, true, -1, true},
       {"rgba over opaque", false, true, 0, 0, false, 1, 1, 255, vklNormal, true, -1, true},
@@ -134,6 +135,7 @@ TEST(ComposeBitmapsInPlace, GivesTheNewPictureOrRefuses) {
       {"cropped overhang", true, true, 30, -6, true, 1, 1, 255, vklNormal, true, -1, true},
       {"overhang", true, true, 30, 2, false, 1, 1, 255, vklNormal, true, -1, false},
       {"lower opacity", true, true, 4, 4, false, 1, 0.5, 255, vklNormal, true, -1, false},
+      {"no picture", true, true, 4, 4, false, 1, 1, 255, vklNormal, false, -1, true, false},
   };
   for (const auto& c : cases) {
     TVkBitmap base = Ramp(32, 24, 3, c.baseAlpha), layer = Ramp(8, 6, 90, c.layerAlpha);
@@ -144,7 +146,10 @@ TEST(ComposeBitmapsInPlace, GivesTheNewPictureOrRefuses) {
     }
     TVkComposeMask* m = c.maskValue >= 0 ? &mask : nullptr;
     auto sources = [&](TVkBitmap& lowerBmp) {
-      TVkComposeSource lo{&lowerBmp, 10, 20}, up{&layer, 10 + c.x, 20 + c.y};
+      TVkComposeSource lo, up;
+      lo.Bitmap = &lowerBmp, lo.X = 10, lo.Y = 20;
+      up.Bitmap = c.picture ? &layer : nullptr, up.X = 10 + c.x, up.Y = 20 + c.y;
+      up.Width = 8, up.Height = 6;
       lo.Opacity = c.lowerOpacity;
       up.Opacity = c.opacity;
       up.Transparency = c.transparency;
