@@ -30,7 +30,7 @@ class TVkQuantizer {
   // equal palette entry (the palette length when none); else 0.
   int GetRGBIndex(const TRGB& cl) const;
 
-  int Method() const { return fMethod; }  // 0 network, 1 box splitting, 2 refined (with QT)
+  int Method() const { return fMethod; }         // 0 network, 1 box splitting, 2 refined (with QT)
   bool HasQT() const { return fQT != nullptr; }  // a network or a box splitter was built
   bool GrayScale() const { return fGrayScale; }
   bool HasExactList() const { return fSQ != nullptr; }

@@ -53,9 +53,9 @@ TEST(Cli, HelpAndUsageErrors) {
       {"--global ColorReductionAlgorithm=3 formats", "takes an integer from -1 to 2, not \"3\""},
       {"--global AutoSetBitDepth=1 formats", "takes true or false, not \"1\""},
   };
-  EXPECT_EQ(Cli(dir, "--global ColorReductionAlgorithm=2 --global AutoSetBitDepth=true formats")
-                .status,
-            0);
+  EXPECT_EQ(
+      Cli(dir, "--global ColorReductionAlgorithm=2 --global AutoSetBitDepth=true formats").status,
+      0);
   for (const Case& c : cases) {
     Result r = Cli(dir, c.args);
     EXPECT_EQ(r.status, 2) << c.args;
