@@ -143,9 +143,10 @@ std::string ExtractFileExt(const std::string& FileName) {
 }
 
 bool ExtensionMatches(const std::string& Ext, const std::string& Patterns) {
+  // An empty extension (or a lone ".") matches nothing, not even "*.*".
+  if (Ext.empty() || Ext == ".") return false;
   const std::string list = Lower(Patterns);
   if (list == "*.*" || list == "*.*;") return true;
-  if (Ext.empty() || Ext == ".") return false;
   std::string ext = Lower(Ext);
   if (ext[0] != '.') ext.insert(0, ".");
   // Whole entries only: ".ng" must not match "*.png".

@@ -3,7 +3,10 @@
 namespace tessaly {
 
 TColor ColorToRGB(TColor color) {
-  if ((static_cast<uint32_t>(color) & 0xFF000000u) != 0x80000000u) return color;
+  // Plain colours stand for themselves; -1 and every other value outside the system-colour
+  // range resolve to black.
+  if (color >= 0) return color;
+  if ((static_cast<uint32_t>(color) & 0xFF000000u) != 0x80000000u) return 0x000000;
   // The classic Windows default scheme, so that system colours resolve the same everywhere.
   static constexpr TColor kSystem[] = {
       0xC8C8C8,  // scroll bar
@@ -38,7 +41,7 @@ TColor ColorToRGB(TColor color) {
       0xFF9933,  // menu highlight
       0xF0F0F0,  // menu bar
   };
-  const uint32_t index = static_cast<uint32_t>(color) & 0xFF;
+  const uint32_t index = static_cast<uint32_t>(color) & 0x00FFFFFFu;
   return index < sizeof(kSystem) / sizeof(kSystem[0]) ? kSystem[index] : 0x000000;
 }
 

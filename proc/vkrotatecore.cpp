@@ -161,8 +161,9 @@ TRaster ShearPasses(const TRaster& P, const TShearSizes& plan, const uint8_t* bg
     report(y + 1);
   }
 
-  // Second shear: columns move down by k * s - D2. Worked row by row with per-column state so
-  // that memory is walked in order; every column still sees its rows top to bottom.
+  // Second shear: columns move down by k * s - D2. Worked in bands of columns, row by row
+  // within a band with per-column state, so that memory is walked in order while every column
+  // still sees its rows top to bottom; progress counts each column once its band is done.
   TRaster b2(W1, H2, bpp);
   b2.Fill(bg);
   std::vector<int> colOff(W1), colW(W1);
@@ -172,19 +173,23 @@ TRaster ShearPasses(const TRaster& P, const TShearSizes& plan, const uint8_t* bg
     colOff[x] = static_cast<int>(Trunc(f)) - D2;
   }
   std::vector<const uint8_t*> colPrev(W1, bg);
-  for (int y = 0; y < H; ++y) {
-    const uint8_t* in = b1.Row(y);
-    for (int x = 0; x < W1; ++x, in += bpp) {
-      const int j = y + colOff[x];
-      if (j < 0 || j >= H2) continue;
-      BlendPixel(b2.Pixel(x, j), colPrev[x], in, colW[x], bpp);
-      colPrev[x] = in;
+  constexpr int kBand = 64;
+  for (int x0 = 0; x0 < W1; x0 += kBand) {
+    const int x1 = std::min(W1, x0 + kBand);
+    for (int y = 0; y < H; ++y) {
+      const uint8_t* in = b1.Row(y) + static_cast<size_t>(x0) * bpp;
+      for (int x = x0; x < x1; ++x, in += bpp) {
+        const int j = y + colOff[x];
+        if (j < 0 || j >= H2) continue;
+        BlendPixel(b2.Pixel(x, j), colPrev[x], in, colW[x], bpp);
+        colPrev[x] = in;
+      }
     }
-    report(H + static_cast<int64_t>(y + 1) * W1 / H);
-  }
-  for (int x = 0; x < W1; ++x) {
-    const int j = colOff[x] + H;
-    if (colW[x] > 0 && j < H2 && j >= 0) BlendPixel(b2.Pixel(x, j), colPrev[x], bg, colW[x], bpp);
+    for (int x = x0; x < x1; ++x) {
+      const int j = colOff[x] + H;
+      if (colW[x] > 0 && j < H2 && j >= 0) BlendPixel(b2.Pixel(x, j), colPrev[x], bg, colW[x], bpp);
+      report(static_cast<int64_t>(H) + x + 1);
+    }
   }
   b1 = TRaster();  // only two intermediate buffers live at a time
 

@@ -41,7 +41,9 @@ TEST(Extensions, MatchingRuleTakesWholeEntries) {
   EXPECT_FALSE(ExtensionMatches(".ng", "*.PNG"));
   EXPECT_FALSE(ExtensionMatches(".jp", "*.JPEG;*.JPG"));
   EXPECT_TRUE(ExtensionMatches(".anything", "*.*"));
-  EXPECT_TRUE(ExtensionMatches("", "*.*;"));
+  EXPECT_FALSE(ExtensionMatches("", "*.*;"));
+  EXPECT_FALSE(ExtensionMatches("", "*.*"));
+  EXPECT_FALSE(ExtensionMatches(".", "*.*"));
   EXPECT_FALSE(ExtensionMatches("", "*.BMP"));
   EXPECT_FALSE(ExtensionMatches(".", "*.BMP"));
   EXPECT_EQ(ExtractFileExt("/a.b/c"), "");

@@ -240,5 +240,22 @@ TEST(Rotate, ProgressRisesToTheEnd) {
   EXPECT_LE(seen.back(), 100);
 }
 
+// One step per row or column of the three shears, an event whenever the percentage changes: a
+// wide, low picture has far more columns in its second shear than rows.
+TEST(Rotate, ProgressCountsEveryColumnOfTheSecondShear) {
+  auto b = Patterned(200, 10, vk24RGB);
+  std::vector<int> seen;
+  b->OnProgress = [&](void*, int pct) { seen.push_back(pct); };
+  b->Rotate(30, vkrFast, clBlack);
+  const TShearSizes plan = PlanShearRotation(200, 10, 30);
+  const int64_t total = 10 + int64_t(plan.w1) + plan.h2;
+  std::vector<int> want;
+  for (int64_t n = 1; n <= total; ++n) {
+    const int v = static_cast<int>(n * 100 / total);
+    if (want.empty() || want.back() != v) want.push_back(v);
+  }
+  EXPECT_EQ(seen, want);
+}
+
 }  // namespace
 }  // namespace tessaly

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/vkcolors.h"
 #include "platform/vkgraphics.h"
 #include "platform/vkstreams.h"
 #include "platform/vksystem.h"
@@ -79,4 +80,22 @@ TEST(Graphics, PictureAndIcon) {
 TEST(System, TempFolderAndMemory) {
   EXPECT_EQ(SystemTempFolder().back(), '/');
   EXPECT_GT(PhysicalMemorySize(), 0);
+}
+
+// Plain colours stand for themselves; system colours come from the table; -1 and every other
+// value outside the system-colour range are black.
+TEST(Colors, ColorToRGBResolvesSystemColoursAndTakesBlackOutsideTheirRange) {
+  struct Case {
+    TColor in, out;
+  } cases[] = {
+      {0x123456, 0x123456},
+      {clNone, clNone},
+      {static_cast<TColor>(0x80000005), 0xFFFFFF},
+      {-1, 0x000000},
+      {clBlack, clBlack},
+      {static_cast<TColor>(0x80000105), 0x000000},
+      {static_cast<TColor>(0x800000FF), 0x000000},
+      {static_cast<TColor>(0x90000005), 0x000000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ColorToRGB(c.in), c.out) << std::hex << c.in;
 }
