@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Palette PNGs of 256 colours, ours against ImageMagick (-colors 256 +dither) and pngquant
+# (--nofs), in one run, on a photograph and on an RGBA icon with soft edges: PSNR against the
+# original (dB, higher is closer) and the median wall time of the whole command.
+# Usage: bench/palette_vs_peers.sh [BUILD_DIR] [RUNS]. Ours: every ColorReductionAlgorithm.
+set -euo pipefail
+BUILD=${1:-build}
+RUNS=${2:-5}
+CLI="$BUILD/tessaly-cli"
+[ -x "$CLI" ] || { echo "palette_vs_peers: missing $CLI (build first)" >&2; exit 2; }
+for tool in convert compare pngquant; do
+  command -v "$tool" > /dev/null || { echo "palette_vs_peers: $tool missing" >&2; exit 2; }
+done
+CORPUS=${TESSALY_CORPUS:-$(dirname "$0")/../../shared/corpus}
+[ -d "$CORPUS" ] || CORPUS=/work/shared/corpus
+PHOTO="$CORPUS/oracle-refs/libtiff-pics/quad-jpeg.tif.png"  # a 512 x 384 photograph
+[ -f "$PHOTO" ] || { echo "palette_vs_peers: $PHOTO missing" >&2; exit 2; }
+
+export OMP_NUM_THREADS=1 MAGICK_THREAD_LIMIT=1  # one thread each, as we run
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cp "$PHOTO" "$WORK/photo.png"
+# A 128 x 128 icon: a colour-ramped disc with a soft edge and a soft drop shadow.
+convert -size 128x128 radial-gradient:'#ffd040-#c02060' \
+  \( -size 128x128 xc:black -fill white -draw 'circle 60,60 60,14' -blur 0x3 \) \
+  -alpha off -compose CopyOpacity -composite \
+  \( +clone -background '#202020' -shadow 60x4+5+5 \) +swap -background none -layers merge \
+  +repage -crop 128x128+0+0 +repage "$WORK/icon.png"
+
+source "$(dirname "$0")/timing.sh"
+psnr() {  # PSNR of $2 against $1 over every channel (alpha too); compare exits 1 on a difference
+  compare -metric PSNR "$1" "$2" null: 2>&1 | awk '{ printf "%.2f", $1 }' || true
+}
+
+printf '%-8s %-26s %9s %9s\n' image tool PSNR_dB time_ms
+for image in photo icon; do
+  in="$WORK/$image.png"
+  for algorithm in -1 0 1 2; do
+    out="$WORK/$image-ours$algorithm.png"
+    cmd=("$CLI" --global ColorReductionAlgorithm=$algorithm convert --set SamplesPerPixel=1
+         --set BitsPerSample=8 "$in" "$out")
+    t=$(time_cmd "${cmd[@]}")
+    "${cmd[@]}"
+    printf '%-8s %-26s %9s %9.1f\n' "$image" "tessaly algorithm $algorithm" "$(psnr "$in" "$out")" "$t"
+  done
+  out="$WORK/$image-im.png"
+  t=$(time_cmd convert "$in" +dither -colors 256 "PNG8:$out")
+  convert "$in" +dither -colors 256 "PNG8:$out"
+  printf '%-8s %-26s %9s %9.1f\n' "$image" "imagemagick +dither" "$(psnr "$in" "$out")" "$t"
+  out="$WORK/$image-pq.png"
+  t=$(time_cmd pngquant --nofs --force --output "$out" 256 "$in")
+  pngquant --nofs --force --output "$out" 256 "$in"
+  printf '%-8s %-26s %9s %9.1f\n' "$image" "pngquant --nofs" "$(psnr "$in" "$out")" "$t"
+done
