@@ -58,15 +58,14 @@ one_case() {
   out="$dir/out.${outs[$((n % ${#outs[@]}))]}"
   local cmd
   for cmd in "info --json $in" "convert $in $out"; do
-    local t0 t1 status kb secs kind
-    t0=$(date +%s.%N)
-    TMPDIR="$WORK/tmp" timeout -k 2 "$TIME_LIMIT" /usr/bin/time -o "$dir/time" -f "%M" \
+    local status kb secs kind
+    TMPDIR="$WORK/tmp" timeout -k 2 "$TIME_LIMIT" /usr/bin/time -o "$dir/time" -f "%M %U %S" \
       sh -c "ulimit -v $MEM_LIMIT_KB; exec $CLI $cmd" >/dev/null 2>"$dir/err"
     status=$?
-    t1=$(date +%s.%N)
-    secs=$(echo "$t1 - $t0" | bc)
-    kb=$(grep -o '^[0-9]*$' "$dir/time" 2>/dev/null | tail -1)
+    # Processor time, not wall time: a busy machine must not make a run slow.
+    read -r kb secs < <(awk 'NF == 3 && $1 ~ /^[0-9]+$/ { print $1, $2 + $3 }' "$dir/time" 2>/dev/null)
     kb=${kb:-0}
+    secs=${secs:-0}
     kind=ok
     if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
       kind=hang
@@ -109,7 +108,8 @@ awk -v runs="$RUNS" -v elapsed="$elapsed" -v leftover="$leftover" -v samples="$N
            "multi-line errors %d, temporary files left %d\n",
            count["crash"], count["hang"], count["big"], count["slow"], count["alloc"],
            count["lines"], leftover
-    printf "  peak memory %.1f MiB, slowest run %.2f s, mean %.3f s\n", peak / 1024, slowest,
+    printf "  peak memory %.1f MiB, slowest run %.2f s, mean %.3f s of processor time\n",
+           peak / 1024, slowest,
            total ? t / total : 0
   }' "$WORK/results.txt"
 bad=$(awk '$1 != "ok"' "$WORK/results.txt" | wc -l)
