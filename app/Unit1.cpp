@@ -732,8 +732,11 @@ std::string TForm1::ZoomPanel() const {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && isActiveWindow()) {
     auto* k = static_cast<QKeyEvent*>(event);
-    if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() == this && !k->isAutoRepeat())
-      FormKeyDown(k->key());
+    // A key that no widget takes travels up through the parents: the form handles it where it
+    // starts, at the focused widget (or the form itself when nothing has the focus).
+    QWidget* focus = QApplication::focusWidget();
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->window() == this && (w == focus || (!focus && w == this))) FormKeyDown(k->key());
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -26,7 +26,8 @@ class TVkIOOptionsDialog : public QDialog {
   int64_t PreviewSize() const { return fPreviewSize; }
   void RefreshPreview();
 
- protected:
+ public:
+  // Applies the fields to the component's parameters and closes; stays open on a bad value.
   void accept() override;
 
  private:

@@ -71,6 +71,7 @@ class WindowTest : public QObject {
   void layerCommandsAndLabels();
   void clampingAndShiftMoves();
   void previewsCopyTheStackAndCoalesce();
+  void deleteKeyRemovesTheCurrentLayerOnce();
 };
 
 void WindowTest::firstStartWithoutSettings() {
@@ -387,6 +388,26 @@ void WindowTest::previewsCopyTheStackAndCoalesce() {
     QCOMPARE(pv.Layer(0)->Width(), 32);
     QVERIFY(pv.Layer(1)->Bitmap() != f.VarnokeView1->View().Layer(1)->Bitmap());
   }
+}
+
+void WindowTest::deleteKeyRemovesTheCurrentLayerOnce() {
+  Home h;
+  TScriptedPlatform user;
+  TForm1 f(&user);
+  f.show();
+  f.activateWindow();
+  if (!QTest::qWaitForWindowActive(&f)) QSKIP("the platform does not activate windows");
+  for (int i = 0; i < 3; ++i) AddLayer(f, i, i, 4, 4, clRed);
+  TVarnokeView& v = f.VarnokeView1->View();
+  QCOMPARE(v.LayersCurrent(), 3);
+  f.VarnokeView1->setFocus();
+  QTest::keyClick(f.VarnokeView1, Qt::Key_Delete);
+  QCOMPARE(v.LayersCount(), 3);
+  QCOMPARE(f.ListViewLayers1->topLevelItemCount(), 2);
+  // Any other key only refreshes the labels; with the base alone they show its state.
+  f.DeleteAllLayers1Click();
+  QTest::keyClick(f.VarnokeView1, Qt::Key_A);
+  QCOMPARE(f.SelectedLayer1->text(), QString("Selected Layer: Base Image Is Selected"));
 }
 
 QTEST_MAIN(WindowTest)
