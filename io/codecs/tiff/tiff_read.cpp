@@ -67,9 +67,8 @@ int64_t PackedBytes(int64_t pixels, int samples, int bits) {
 
 class TTiffPageReader {
  public:
-  TTiffPageReader(TStream& s, TVkTIFFIFDReader& ifd, TTIFFReaderContext& ctx, TIOParams& p,
-                  TProgressRec& progress)
-      : fS(s), fIfd(ifd), fC(ctx), fP(p), fProgress(progress) {}
+  TTiffPageReader(TVkTIFFIFDReader& ifd, TTIFFReaderContext& ctx, TProgressRec& progress)
+      : fIfd(ifd), fC(ctx), fProgress(progress) {}
 
   // Decodes every strip or tile into Bitmap (and Alpha).
   void Decode(TVkBitmap& Bitmap, TVkBitmap* Alpha, int AlphaSample, bool Associated,
@@ -81,15 +80,12 @@ class TTiffPageReader {
   bool DecodeChunk(size_t index, int64_t cw, int64_t rows, int samples, std::vector<uint8_t>& out,
                    int64_t outBytes);
 
-  TStream& fS;
   TVkTIFFIFDReader& fIfd;
   TTIFFReaderContext& fC;
-  TIOParams& fP;
   TProgressRec& fProgress;
   const std::vector<int64_t>* fOffsets = nullptr;
   const std::vector<int64_t>* fCounts = nullptr;
   std::vector<uint8_t> fRaw;
-  bool fWarnedShort = false;
 };
 
 bool TTiffPageReader::ReadChunkBytes(size_t index, int64_t expected, std::vector<uint8_t>& raw) {
@@ -264,10 +260,6 @@ void TTiffPageReader::Decode(TVkBitmap& Bitmap, TVkBitmap* Alpha, int AlphaSampl
   const int64_t outRowBytes = PackedBytes(cw, Layout.Samples, Layout.Bits);
   std::vector<std::vector<uint8_t>> planeBuf(static_cast<size_t>(planes));
   std::vector<uint8_t> chunky, expanded;
-  const size_t needed = static_cast<size_t>(across * down * planes);
-  if (fOffsets->size() < needed && fOffsets->size() < static_cast<size_t>(across * down)) {
-    // Fewer chunks than the page needs: decode those there are; the rest stays empty.
-  }
   for (int64_t by = 0; by < down && !fProgress.IsAborting(); ++by) {
     const int64_t y0 = by * ch;
     const int64_t bandRows = std::min(ch, H - y0);
@@ -669,7 +661,7 @@ void TIFFReadStream(TVkBitmap& Bitmap, TStream& Stream, int& ImageCount,
       return;
     }
   }
-  TTiffPageReader page(Stream, ifd, c, Params, Progress);
+  TTiffPageReader page(ifd, c, Progress);
   page.Decode(Bitmap, mask.get(), mask ? alphaSample : -1, associated, L, palette);
 
   if (format == vk32f && !Params.NativePixelFormat) {

@@ -196,7 +196,7 @@ void Normalise(TVkBitmap& Bitmap, TIOParams& P, TTIFFWriterContext& w,
       const bool palette = P.TIFF_PhotometInterpret == ioTIFF_RGBPALETTE;
       const bool quantize =
           P.SamplesPerPixel == 1 && ((bps >= 2 && bps <= 8) || bps == 16 || (bps == 1 && palette));
-      if (quantize && !(bps == 16 && !palette && false)) {
+      if (quantize) {
         const int bits = bps == 16 ? 8 : bps;
         const int ncol = std::min(1 << bits, 256);
         w.QuantPalette.assign(static_cast<size_t>(ncol), TRGB{0, 0, 0});
