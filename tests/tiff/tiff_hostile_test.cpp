@@ -263,6 +263,7 @@ TEST(TiffHostile, FuzzFindingsStayFixed) {
   } cases[] = {
       {"position_beyond_int.tif", true, ""},  // XPosition far outside the int range
       {"samples_of_37_bits.tif", false, "not supported"},
+      {"lzw_strip_shorter_than_a_word.tif", true, ""},  // LZW data of fewer than 4 bytes
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.File);

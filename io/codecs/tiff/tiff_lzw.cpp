@@ -43,7 +43,8 @@ TTiffDecodeResult LzwDecode(const uint8_t* In, size_t InSize, uint8_t* Out, size
   // The bit position of the next code; codes are read from 4 bytes at once while they last.
   uint64_t bitPos = 0;
   const uint64_t totalBits = uint64_t(InSize) * 8;
-  const uint64_t fastEnd = InSize >= 4 ? uint64_t(InSize - 4) * 8 : 0;
+  const bool fastPossible = InSize >= 4;  // a strip of fewer than 4 bytes never takes the fast path
+  const uint64_t fastEnd = fastPossible ? uint64_t(InSize - 4) * 8 : 0;
   while (pos < Expected) {
     if (bitPos + width > totalBits) {
       r.Status = tdsShort;
@@ -56,7 +57,7 @@ TTiffDecodeResult LzwDecode(const uint8_t* In, size_t InSize, uint8_t* Out, size
       uint32_t w = 0;
       for (size_t k = 0; k < 4 && at + k < InSize; ++k) w |= uint32_t(In[at + k]) << (8 * k);
       code = (w >> shift) & ((1u << width) - 1);
-    } else if (bitPos <= fastEnd) {
+    } else if (fastPossible && bitPos <= fastEnd) {
       const uint32_t w = uint32_t(In[at]) << 24 | uint32_t(In[at + 1]) << 16 |
                          uint32_t(In[at + 2]) << 8 | In[at + 3];
       code = (w >> (32 - width - shift)) & ((1u << width) - 1);
