@@ -275,7 +275,7 @@ void TGAReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool N
       depth < 8 ? size_t(PackedRowBytes(h.Width, depth)) : size_t(h.Width) * unit;
   std::vector<uint8_t> row(rowBytes);
   TVkPacketRunDecoder rle(unit);
-  bool short_ = false;
+  bool truncated = false;
   for (int r = 0; r < h.Height; ++r) {
     if (Progress.IsAborting()) return;
     bool ok;
@@ -298,14 +298,14 @@ void TGAReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool N
       if (alpha) MirrorRow(alpha, h.Width, 1);
     }
     if (!ok) {
-      short_ = true;  // the rows not in the file become black (and stay opaque)
+      truncated = true;  // the rows not in the file become black (and stay opaque)
       for (int rr = r + 1; rr < h.Height; ++rr) ClearRow(Bitmap, topDown ? rr : h.Height - 1 - rr);
       break;
     }
     Progress.Report(int(int64_t(r + 1) * 100 / h.Height));
   }
   in.Sync();
-  if (short_) {
+  if (truncated) {
     Progress.Fail(iecTruncated,
                   "TGA pixel data ends before the last of " + std::to_string(h.Height) + " rows");
     return;
