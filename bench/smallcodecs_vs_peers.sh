@@ -42,7 +42,10 @@ time_cmd() {  # median wall time in ms of a shell command line, RUNS times; stop
   done | median
 }
 W=$WORK
-echo "Whole commands (decode, then write PPM), median of $RUNS:"
+# The decoded image goes to /dev/null as PPM on both sides (ours through a .ppm link to it, which
+# the CLI writes in place), so that the disk and our safe save's sync stay out of the timing.
+ln -s /dev/null "$W/null.ppm"
+echo "Whole commands (decode, then write PPM to /dev/null), median of $RUNS:"
 printf '%-30s %10s %10s %8s\n' command ours_ms peer_ms ratio
 row() {  # label, our command, peer command
   local mine theirs
@@ -51,12 +54,13 @@ row() {  # label, our command, peer command
   awk -v l="$1" -v m="$mine" -v t="$theirs" 'BEGIN {
     printf "%-30s %10.1f %10.1f %8.2f\n", l, m, t, (t > 0 ? m / t : 0) }'
 }
-PILSAVE="$PY -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])'"
-row "PCX RLE24 vs pcxtoppm" "$CLI convert $W/large.pcx $W/o.ppm" "pcxtoppm $W/large.pcx > $W/p.ppm"
-row "PCX RLE24 vs Pillow" "$CLI convert $W/large.pcx $W/o.ppm" "$PILSAVE $W/large.pcx $W/p.ppm"
-row "PPM vs ppmtoppm" "$CLI convert $W/large.ppm $W/o.ppm" "ppmtoppm < $W/large.ppm > $W/p.ppm"
-row "PPM vs Pillow" "$CLI convert $W/large.ppm $W/o.ppm" "$PILSAVE $W/large.ppm $W/p.ppm"
-row "TGA RLE24 vs Pillow" "$CLI convert $W/large.tga $W/o.ppm" "$PILSAVE $W/large.tga $W/p.ppm"
+PILSAVE="$PY -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2], \"PPM\")'"
+OURS="$CLI convert"
+row "PCX RLE24 vs pcxtoppm" "$OURS $W/large.pcx $W/null.ppm" "pcxtoppm $W/large.pcx > /dev/null"
+row "PCX RLE24 vs Pillow" "$OURS $W/large.pcx $W/null.ppm" "$PILSAVE $W/large.pcx /dev/null"
+row "PPM vs ppmtoppm" "$OURS $W/large.ppm $W/null.ppm" "ppmtoppm < $W/large.ppm > /dev/null"
+row "PPM vs Pillow" "$OURS $W/large.ppm $W/null.ppm" "$PILSAVE $W/large.ppm /dev/null"
+row "TGA RLE24 vs Pillow" "$OURS $W/large.tga $W/null.ppm" "$PILSAVE $W/large.tga /dev/null"
 
 echo
 echo "In process (decode from memory), median of $RUNS:"
@@ -64,8 +68,7 @@ printf '%-30s %10s %10s %8s\n' decoder ours_MP/s pil_MP/s 'ours/pil (above 1: fa
 ours=$(TESSALY_BENCH_PHOTO=$W/large.ppm "$BENCH" --benchmark_filter='Decode' \
   --benchmark_repetitions="$RUNS" --benchmark_report_aggregates_only=true 2> /dev/null |
   awk '/_median/ { for (i = 1; i <= NF; i++) if ($i ~ /^MP\/s=/) { v = $i; sub("MP/s=", "", v);
-         if (v ~ /M$/) { sub("M$", "", v); v *= 1e6 } else if (v ~ /k$/) { sub("k$", "", v); v *= 1e3 }
-         split($1, n, "/"); print n[1], v } }')
+         sub("/s$", "", v); split($1, n, "_median"); print n[1], v } }')
 for f in tga pcx ppm; do
   pil=$("$PY" - "$W/large.$f" "$RUNS" << 'PYEOF'
 import io, sys, time

@@ -56,7 +56,16 @@ void GrayToBGR(const uint8_t* Gray, int Width, TRGB* Dest) {
 }
 
 void SwapRedBlue(const uint8_t* Src, int Width, uint8_t* Dest) {
-  for (int x = 0; x < Width; ++x, Src += 3, Dest += 3) {
+  // Four bytes at a time: the pixel's three reversed, the fourth (the next pixel's first byte)
+  // written back as it was, so that the next step, and Src == Dest, still find it.
+  int x = 0;
+  for (; x + 1 < Width; ++x, Src += 3, Dest += 3) {
+    uint32_t v;
+    std::memcpy(&v, Src, 4);
+    const uint32_t out = (__builtin_bswap32(v) >> 8) | (v & 0xFF000000u);
+    std::memcpy(Dest, &out, 4);
+  }
+  if (x < Width) {
     const uint8_t a = Src[0], b = Src[1], c = Src[2];
     Dest[0] = c, Dest[1] = b, Dest[2] = a;
   }
