@@ -82,9 +82,11 @@ TEST(PngWrite, FourBitPaletteRequestWritesEightBitPalette) {
     for (int x = 0; x < 6; ++x) EXPECT_EQ(back.Pixels(x, y), bmp.Pixels(x, y));
 }
 
-TEST(PngWrite, PaletteWithAlphaUsesTheThreshold) {
+// Alpha of 0 and 255 only: entry 0 is the transparent one (PNG_Background), the picture's
+// colours follow, and PLTE holds only the entries in use.
+TEST(PngWrite, PaletteWithTransparentPixelsUsesEntryZero) {
   TVkBitmap bmp = Pattern(4, 1);
-  const uint8_t alphas[4] = {224, 225, 0, 255};
+  const uint8_t alphas[4] = {0, 255, 0, 255};
   for (int x = 0; x < 4; ++x) bmp.SetAlpha(x, 0, alphas[x]);
   TIOParams p;
   p.SamplesPerPixel = 1;
@@ -95,8 +97,8 @@ TEST(PngWrite, PaletteWithAlphaUsesTheThreshold) {
   EXPECT_EQ(ColorTypeOf(bytes), 3);
   EXPECT_EQ(ChunkData(bytes, "tRNS"), std::vector<uint8_t>{0});
   const auto plte = ChunkData(bytes, "PLTE");
-  ASSERT_EQ(plte.size(), 256u * 3);
-  EXPECT_EQ(plte[0], 3);  // entry 0 is PNG_Background (red, green, blue)
+  ASSERT_EQ(plte.size(), 5u * 3);  // the transparent entry and four exact colours
+  EXPECT_EQ(plte[0], 3);           // entry 0 is PNG_Background (red, green, blue)
   EXPECT_EQ(plte[2], 1);
   TVkBitmap back;
   TIOParams q;
@@ -119,7 +121,7 @@ TEST(PngWrite, PalettedBitmapWithAlphaKeepsItsPaletteAndAvoidsIndexZero) {
   row[0] = 0, row[1] = 1, row[2] = 2;
   bmp.SetAlpha(0, 0, 255);
   bmp.SetAlpha(1, 0, 255);
-  bmp.SetAlpha(2, 0, 10);
+  bmp.SetAlpha(2, 0, 0);
   TIOParams p;
   p.SamplesPerPixel = 1;
   p.BitsPerSample = 8;
@@ -317,6 +319,36 @@ TEST(PngWrite, WeReadFilesOfNetpbmAndPngquant) {
     EXPECT_EQ(b.Alpha(2, 0), 0);
     EXPECT_EQ(b.Alpha(0, 0), 255);
     EXPECT_EQ(b.Pixels(0, 0), (TRGB{0, 0, 255}));
+  }
+}
+
+// Alpha between 0 and 255: colour and alpha together in the palette, a tRNS entry per
+// colour up to the last one that is not opaque, opaque entries last; every level comes back.
+TEST(PngWrite, PaletteWithPartialAlphaKeepsEveryLevel) {
+  TVkBitmap bmp = Pattern(4, 2);
+  const uint8_t alphas[8] = {0, 85, 170, 255, 85, 255, 224, 10};
+  for (int i = 0; i < 8; ++i) bmp.SetAlpha(i % 4, i / 4, alphas[i]);
+  for (const TVkPixelFormat format : {vk24RGB, vk8p}) {
+    TVkBitmap src;
+    src.AssignEx(bmp, false);
+    if (format == vk8p) src.SetPixelFormat(vk8p);
+    TIOParams p;
+    p.SamplesPerPixel = 1;
+    p.BitsPerSample = 8;
+    p.NativePixelFormat = true;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WritePng(src, p, bytes));
+    EXPECT_EQ(ColorTypeOf(bytes), 3);
+    const auto plte = ChunkData(bytes, "PLTE"), trns = ChunkData(bytes, "tRNS");
+    EXPECT_EQ(plte.size(), 8u * 3) << PixelFormatName(format);  // eight distinct pairs
+    EXPECT_EQ(trns, (std::vector<uint8_t>{0, 10, 85, 85, 170, 224})) << PixelFormatName(format);
+    TVkBitmap back;
+    TIOParams q;
+    ASSERT_TRUE(ReadPng(bytes, back, q));
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(back.Alpha(i % 4, i / 4), alphas[i]) << i;
+      EXPECT_EQ(back.Pixels(i % 4, i / 4), src.Pixels(i % 4, i / 4)) << i;
+    }
   }
 }
 

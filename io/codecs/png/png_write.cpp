@@ -1,10 +1,12 @@
 // PNG writer: maps the bitmap to a PNG colour type (RGB, RGBA, palette with a transparent
-// entry 0, gray) and hands rows to libpng.
+// entry 0 or with an alpha per entry, gray) and hands rows to libpng.
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
 #include "bitmap/neurquant.h"
+#include "bitmap/vkrgbapalette.h"
 #include "bitmap/vkxBitmaps.h"
 #include "io/codecs/png/png_private.h"
 #include "io/codecs/png/pngfilt.h"
@@ -44,7 +46,16 @@ uint32_t PixelsPerMeter(int dpi) {
 
 constexpr int kPngTextNoCompression = -1;  // PNG_TEXT_COMPRESSION_NONE: a tEXt chunk
 
-enum TPngOutKind : uint8_t { pokRGB, pokRGBA, pokPalette, pokPaletteAlpha, pokGray };
+// pokPaletteAlpha: entry 0 transparent, the others opaque (alpha 0 or 255 only);
+// pokPaletteRGBA: colour and alpha quantized together, a tRNS entry per palette colour.
+enum TPngOutKind : uint8_t {
+  pokRGB,
+  pokRGBA,
+  pokPalette,
+  pokPaletteAlpha,
+  pokPaletteRGBA,
+  pokGray
+};
 
 int SquaredDistance(const TRGB& a, const TRGB& b) {
   const int db = a.b - b.b, dg = a.g - b.g, dr = a.r - b.r;
@@ -91,7 +102,30 @@ struct TPngPlan {
   int replacementForZero = 1;      // palette with alpha, indexed source
   int alphaThreshold = 225;
   int backgroundIndex = 0;
+  std::vector<uint8_t> grayIndex;  // a gray picture: the entry of each level
+  std::unique_ptr<TRGBAPalette> rgbaPalette;
+  std::vector<TRGB> rgbRow;  // an indexed source's row as colours
 };
+
+// Whether the alpha channel holds levels other than 0 and 255.
+bool HasPartialAlpha(TVkBitmap& alpha) {
+  for (int y = 0; y < alpha.Height(); ++y) {
+    const uint8_t* a = alpha.GetScanline(y);
+    for (int x = 0; x < alpha.Width(); ++x)
+      if (a[x] != 0 && a[x] != 255) return true;
+  }
+  return false;
+}
+
+// Row y as colours: the row itself for 24-bit, looked up in the palette for an indexed source.
+const TRGB* ColourRow(TVkBitmap& work, const std::vector<TRGB>& palette, std::vector<TRGB>& buf,
+                      int y) {
+  const uint8_t* src = work.GetScanline(y);
+  if (!IsIndexed(work.PixelFormat())) return reinterpret_cast<const TRGB*>(src);
+  buf.resize(size_t(work.Width()));
+  for (int x = 0; x < work.Width(); ++x) buf[size_t(x)] = palette[src[x]];
+  return buf.data();
+}
 
 size_t PngRowBytes(const TPngPlan& plan, int width) {
   switch (plan.kind) {
@@ -101,6 +135,7 @@ size_t PngRowBytes(const TPngPlan& plan, int width) {
       return size_t(width) * 4;
     case pokPalette:
     case pokPaletteAlpha:
+    case pokPaletteRGBA:
       return size_t(width);
     case pokGray:
       return plan.depth == 1 ? (size_t(width) + 7) / 8 : size_t(width) * plan.depth / 8;
@@ -141,10 +176,19 @@ void BuildRow(TPngPlan& plan, TVkBitmap& work, TVkBitmap* alpha, int y, uint8_t*
           out[x] = 0;
         } else if (IsIndexed(f)) {
           out[x] = src[x] == 0 ? static_cast<uint8_t>(plan.replacementForZero) : src[x];
+        } else if (!plan.grayIndex.empty()) {
+          out[x] = plan.grayIndex[rgb[x].r];
         } else {
           out[x] = static_cast<uint8_t>(plan.quantizer->GetRGBIndex(rgb[x]) + 1);
         }
       }
+      break;
+    }
+    case pokPaletteRGBA: {
+      const uint8_t* a = alpha->GetScanline(y);
+      const TRGB* rgb = ColourRow(work, plan.indexPalette, plan.rgbRow, y);
+      for (int x = 0; x < w; ++x)
+        out[x] = static_cast<uint8_t>(plan.rgbaPalette->Lookup(rgb[x], a[x]));
       break;
     }
     case pokGray:
@@ -228,7 +272,23 @@ void PNGWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
     if (plan.kind == pokRGB && alpha) plan.kind = pokRGBA, plan.colorType = kPngColorRGBA;
 
     std::vector<uint8_t> trns;
-    if (plan.kind == pokPalette && alpha) {
+    if (plan.kind == pokPalette && alpha && HasPartialAlpha(*alpha)) {
+      // Alpha between 0 and 255 would be lost to one transparent entry: colour and alpha are
+      // quantized together (exactly when there are at most 256 pairs), with a tRNS entry per
+      // palette colour up to the last one that is not opaque.
+      plan.kind = pokPaletteRGBA;
+      if (IsIndexed(f)) plan.indexPalette = IndexedPalette(*work);
+      plan.rgbaPalette = std::make_unique<TRGBAPalette>(
+          w, h, [&](int y) { return ColourRow(*work, plan.indexPalette, plan.rgbRow, y); },
+          [&](int y) { return static_cast<const uint8_t*>(alpha->GetScanline(y)); }, 256);
+      const std::vector<TRGBA>& colors = plan.rgbaPalette->Colors();
+      for (const TRGBA& c : colors) plan.palette.push_back({c.b, c.g, c.r});
+      for (size_t i = 0; i < colors.size(); ++i)
+        if (colors[i].a != 255) trns.resize(i + 1);
+      for (size_t i = 0; i < trns.size(); ++i) trns[i] = colors[i].a;
+      plan.depth = 8;
+      plan.backgroundIndex = plan.rgbaPalette->Lookup(Params.PNG_Background, 255);
+    } else if (plan.kind == pokPalette && alpha) {
       plan.kind = pokPaletteAlpha;
       plan.depth = 8;
       if (IsIndexed(f)) {
@@ -242,7 +302,37 @@ void PNGWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
         plan.palette[0] = Params.PNG_Background;
         std::copy(plan.quantizerColors.begin(), plan.quantizerColors.end(),
                   plan.palette.begin() + 1);
-        const size_t entries = std::min<size_t>((size_t(1) << Params.BitsPerSample) + 1, 256);
+        size_t entries = std::min<size_t>((size_t(1) << Params.BitsPerSample) + 1, 256);
+        // Only the entries in use: the exact colours found, after the transparent one.
+        if (plan.quantizer->HasExactList())
+          entries = std::min(entries, size_t(plan.quantizer->FoundColors()) + 1);
+        if (plan.quantizer->GrayScale()) {
+          // A gray picture keeps its levels when they fit beside the transparent entry; else
+          // each level takes the nearest ramp entry (the quantizer's own gray index,
+          // r * N div 256, disagrees with its ramp i * 255 / (N - 1) unless N is 256).
+          std::array<bool, 256> used{};
+          for (int y = 0; y < h; ++y) {
+            const TRGB* rgb = reinterpret_cast<const TRGB*>(work->GetScanline(y));
+            const uint8_t* a = alpha->GetScanline(y);
+            for (int x = 0; x < w; ++x)
+              if (a[x] >= plan.alphaThreshold) used[rgb[x].r] = true;
+          }
+          const int levels = static_cast<int>(std::count(used.begin(), used.end(), true));
+          plan.grayIndex.assign(256, 0);
+          if (levels + 1 <= static_cast<int>(entries)) {
+            int k = 1;
+            for (int v = 0; v < 256; ++v)
+              if (used[size_t(v)]) {
+                plan.palette[size_t(k)] = TRGB{uint8_t(v), uint8_t(v), uint8_t(v)};
+                plan.grayIndex[size_t(v)] = static_cast<uint8_t>(k++);
+              }
+            entries = size_t(k);
+          } else {
+            for (int v = 0; v < 256; ++v)
+              plan.grayIndex[size_t(v)] =
+                  static_cast<uint8_t>((v * (ncol - 1) * 2 + 255) / 510 + 1);
+          }
+        }
         plan.palette.resize(entries);
       }
       trns = {0};
@@ -255,6 +345,16 @@ void PNGWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
         if (IsIndexed(f)) plan.indexPalette = IndexedPalette(*work);
       } else {
         plan.palette = IsIndexed(f) ? IndexedPalette(*work) : plan.quantizerColors;
+        // Only the entries in use: the source's palette, or the exact colours found.
+        if (f == vk8p) {
+          size_t used = size_t(std::max(work->PaletteLength(), 1));
+          for (int y = 0; y < h; ++y) {
+            const uint8_t* idx = work->GetScanline(y);
+            for (int x = 0; x < w; ++x) used = std::max(used, size_t(idx[x]) + 1);
+          }
+          plan.palette.resize(std::min<size_t>(used, 256));
+        } else if (!IsIndexed(f) && plan.quantizer->HasExactList())
+          plan.palette.resize(std::max(1, plan.quantizer->FoundColors()));
         if (plan.depth > 8) plan.depth = 8;
         plan.backgroundIndex = IsIndexed(f) ? NearestEntry(plan.palette, Params.PNG_Background, 0)
                                             : plan.quantizer->GetRGBIndex(Params.PNG_Background);

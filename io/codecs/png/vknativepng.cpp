@@ -366,7 +366,11 @@ void TVkNativePngW::setBackground(int paletteIndex, const TRGB& color) {
 }
 
 void TVkNativePngW::setCompressionLevel(int level) {
-  Call([&] { png_set_compression_level(fPng, level); });
+  // Memory level 9, as pngcrush uses: a little faster and a little smaller at every level.
+  Call([&] {
+    png_set_compression_level(fPng, level);
+    png_set_compression_mem_level(fPng, 9);
+  });
 }
 
 void TVkNativePngW::setBGR() {
