@@ -43,11 +43,19 @@ int RunInfo(Args& args) {
   if (files.empty()) throw UsageError("info needs at least one file");
   int status = 0;
   for (const std::string& file : files) {
+    // The header first; the whole image only when the reader cannot tell its pixel format and
+    // alpha from the header (or the header read fails, so that the error is the load's own).
     TVarnokeIO io;
     if (frame >= 0) io.Params().SetImageIndex(frame);
+    io.SetParamsOnly(true);
     bool ok = false;
     try {
-      ok = io.LoadFromFile(file, true);
+      ok = io.LoadFromFile(file, true) && io.Params().HeaderPixelFormat != vkNull;
+      if (!ok) {
+        io.SetParamsOnly(false);
+        if (frame >= 0) io.Params().SetImageIndex(frame);
+        ok = io.LoadFromFile(file, true);
+      }
     } catch (const std::exception& e) {
       status = FileError(file, e.what(), iecInvalid, json);
       continue;
@@ -60,7 +68,9 @@ int RunInfo(Args& args) {
     TVkBitmap& bitmap = *io.VkBitmap();
     const TVkFileFormatInfo* row = FindFormatById(p.FileType);
     const std::string format = row != nullptr ? row->FullName : "";
-    const bool alpha = bitmap.HasAlphaChannel();
+    const bool header = p.HeaderPixelFormat != vkNull;
+    const bool alpha = header ? p.HeaderHasAlpha : bitmap.HasAlphaChannel();
+    const TVkPixelFormat pixelFormat = header ? p.HeaderPixelFormat : bitmap.PixelFormat();
     const int width = p.Width > 0 ? p.Width : bitmap.Width();
     const int height = p.Height > 0 ? p.Height : bitmap.Height();
     if (json) {
@@ -75,7 +85,7 @@ int RunInfo(Args& args) {
           .Add("image_count", p.ImageCount())
           .Add("dpi_x", p.DpiX)
           .Add("dpi_y", p.DpiY)
-          .Add("pixel_format", PixelFormatName(bitmap.PixelFormat()))
+          .Add("pixel_format", PixelFormatName(pixelFormat))
           .Add("has_alpha", alpha);
       if (const std::string frames = FramesJson(file, p.FileType); !frames.empty())
         o.AddRaw("frames", frames);
@@ -83,7 +93,7 @@ int RunInfo(Args& args) {
     } else {
       std::printf("%s: %s, %d x %d, %d x %d bits, %d image(s), %d x %d dpi, %s%s\n", file.c_str(),
                   format.c_str(), width, height, p.SamplesPerPixel, p.BitsPerSample, p.ImageCount(),
-                  p.DpiX, p.DpiY, PixelFormatName(bitmap.PixelFormat()), alpha ? ", alpha" : "");
+                  p.DpiX, p.DpiY, PixelFormatName(pixelFormat), alpha ? ", alpha" : "");
     }
   }
   return status;

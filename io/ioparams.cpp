@@ -101,6 +101,8 @@ void TIOParams::ResetEXIF() {
 }
 
 void TIOParams::ResetInfo() {
+  HeaderPixelFormat = vkNull;
+  HeaderHasAlpha = false;
   Width = 0;
   Height = 0;
   OriginalWidth = 0;

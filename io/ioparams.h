@@ -136,6 +136,11 @@ class TIOParams {
   // Values below 2 become the default resolution.
   void FixDpi();
 
+  // What a header-only read (ParamsOnly) found about the bitmap a full read would give:
+  // vkNull when the reader cannot tell from the header.
+  TVkPixelFormat HeaderPixelFormat = vkNull;
+  bool HeaderHasAlpha = false;
+
   // Common fields.
   TIOFileType FileType;
   std::string Filename;

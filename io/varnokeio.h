@@ -55,6 +55,10 @@ class TVarnokeIO {
   TIOErrorCause LastErrorCause() const { return fLastErrorCause; }
   bool AutoAdjustDPI() const { return fAutoAdjustDPI; }
   void SetAutoAdjustDPI(bool Value) { fAutoAdjustDPI = Value; }
+  // With ParamsOnly the built-in readers fill Params from the file's header and leave the
+  // bitmap empty (HeaderPixelFormat and HeaderHasAlpha tell what a full read would give).
+  bool ParamsOnly() const { return fParamsOnly; }
+  void SetParamsOnly(bool Value) { fParamsOnly = Value; }
   bool StreamHeaders() const { return fStreamHeaders; }
   void SetStreamHeaders(bool Value) { fStreamHeaders = Value; }
   TVkTask ProgressTask() const { return fProgressTask; }
@@ -184,6 +188,7 @@ class TVarnokeIO {
   std::unique_ptr<TIOParams> fParams;
   bool fAborting = false;
   bool fAutoAdjustDPI = false;
+  bool fParamsOnly = false;
   bool fStreamHeaders = false;
   TVkTask fProgressTask = vktUnknown;
   std::string fLastError;

@@ -35,7 +35,7 @@ void FailMissingEntry(TIOFileType ft, const TProgressRec& progress, bool writing
 }
 
 int RunReader(TIOFileType ft, TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress,
-              TIOMaskPtr& mask) {
+              TIOMaskPtr& mask, bool paramsOnly) {
   const TVkCodecRow* row = FindCodecRow(ft);
   if (row == nullptr || row->Read == nullptr) {
     FailMissingEntry(ft, progress, false);
@@ -47,7 +47,7 @@ int RunReader(TIOFileType ft, TStream& s, TVkBitmap& bitmap, TIOParams& p, TProg
       row->StreamHeaderId != nullptr && PeekStreamHeader(s, row->StreamHeaderId, &headerLength);
   if (header) s.Seek(kStreamHeaderSize, soCurrent);
   const int64_t length = header ? headerLength : s.Size() - s.Position();
-  const int count = row->Read(s, bitmap, p, progress, mask, length, false);
+  const int count = row->Read(s, bitmap, p, progress, mask, length, paramsOnly);
   if (header) s.SetPosition(start + kStreamHeaderSize + headerLength);
   return count;
 }

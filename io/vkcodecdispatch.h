@@ -18,8 +18,9 @@ bool HasOwnSaver(TIOFileType FileType);
 // Runs the reader of a built-in format at the stream position; a 12-byte stream header before
 // a JPEG, TIFF or PCX image is skipped and the stream is left after the image. Answers the
 // format's count (TIFF pages, GIF frames; 1 otherwise). Mask receives a transparency mask.
+// ParamsOnly reads the header into Params and leaves the bitmap alone.
 int RunReader(TIOFileType FileType, TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params,
-              TProgressRec& Progress, TIOMaskPtr& Mask);
+              TProgressRec& Progress, TIOMaskPtr& Mask, bool ParamsOnly = false);
 
 // Runs the writer of a built-in format with the format's own preparation of the bitmap (some
 // convert it to 24 bits). StreamHeader writes the 12-byte header before JPEG, TIFF and PCX.

@@ -28,11 +28,11 @@ struct OwnProgress {
 }  // namespace
 
 int ReadImageStream(TIOFileType FileType, TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params,
-                    TProgressRec& Progress) {
+                    TProgressRec& Progress, bool ParamsOnly) {
   Params.ResetInfo();
   Bitmap.RemoveAlphaChannel(false);
   TIOMaskPtr mask;
-  const int count = RunReader(FileType, Stream, Bitmap, Params, Progress, mask);
+  const int count = RunReader(FileType, Stream, Bitmap, Params, Progress, mask, ParamsOnly);
   if (mask && !Progress.IsAborting() && mask->Width() == Bitmap.Width() &&
       mask->Height() == Bitmap.Height())
     Bitmap.ReplaceAlphaChannel(std::move(mask));

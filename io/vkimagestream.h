@@ -11,9 +11,9 @@ namespace tessaly {
 
 // Resets the informational parameters, drops the alpha channel, runs the row's reader and makes
 // the reader's mask the alpha channel; DPI values below 2 become the default. Answers the
-// reader's count. Failures go to Progress.
+// reader's count. Failures go to Progress. ParamsOnly reads the header into Params only.
 int ReadImageStream(TIOFileType FileType, TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params,
-                    TProgressRec& Progress);
+                    TProgressRec& Progress, bool ParamsOnly = false);
 
 // With a progress record of their own: False, with the reason in *Error, when the read or the
 // write failed. Writing needs a bitmap with pixels ("Bitmap is not valid" is raised otherwise).

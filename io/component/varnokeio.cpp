@@ -306,7 +306,7 @@ bool TVarnokeIO::LoadOwnFromStream(TStream& Stream, const std::string& FileName,
   StartWork(vktLoading);
   int count = 0;
   try {
-    count = ReadImageStream(FileType, Stream, bitmap, params, progress);
+    count = ReadImageStream(FileType, Stream, bitmap, params, progress, fParamsOnly);
     if (fAutoAdjustDPI && !fAborting) AdjustDpi(bitmap, params);
   } catch (const std::exception& e) {
     progress.Fail(CauseOf(e), e.what());

@@ -170,7 +170,15 @@ void PNGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
     }
     Params.ColorMapCount = static_cast<int>(Params.ColorMap.size());
     Params.PNG_Interlaced = png.Decomp_getInterlaceType() != 0;
-    if (ParamsOnly) return;
+    if (ParamsOnly) {
+      // The bitmap a full read gives: its format, and an alpha channel for four channels after
+      // the transformations (alpha samples or tRNS) or for a native palette with tRNS.
+      std::vector<uint8_t> trns;
+      Params.HeaderPixelFormat = TargetFormat(native, h);
+      Params.HeaderHasAlpha = png.Decomp_getChannels() == 4 ||
+                              (Params.HeaderPixelFormat == vk8p && png.Decomp_getTRNS(trns));
+      return;
+    }
 
     // libpng limits width and height to 2^31 - 1; the guard keeps the pixels in proportion to
     // the compressed data (deflate expands one byte to at most 1032).
