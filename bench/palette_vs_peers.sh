@@ -11,7 +11,8 @@ CLI="$BUILD/tessaly-cli"
 for tool in convert compare pngquant; do
   command -v "$tool" > /dev/null || { echo "palette_vs_peers: $tool missing" >&2; exit 2; }
 done
-CORPUS=${TESSALY_CORPUS:-$(dirname "$0")/../../shared/corpus}
+BENCH_DIR=$(cd "$(dirname "$0")" && pwd)
+CORPUS=${TESSALY_CORPUS:-$BENCH_DIR/../../shared/corpus}
 [ -d "$CORPUS" ] || CORPUS=/work/shared/corpus
 PHOTO="$CORPUS/oracle-refs/libtiff-pics/quad-jpeg.tif.png"  # a 512 x 384 photograph
 [ -f "$PHOTO" ] || { echo "palette_vs_peers: $PHOTO missing" >&2; exit 2; }
@@ -20,14 +21,12 @@ export OMP_NUM_THREADS=1 MAGICK_THREAD_LIMIT=1  # one thread each, as we run
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 cp "$PHOTO" "$WORK/photo.png"
-# A 128 x 128 icon: a colour-ramped disc with a soft edge and a soft drop shadow.
-convert -size 128x128 radial-gradient:'#ffd040-#c02060' \
-  \( -size 128x128 xc:black -fill white -draw 'circle 60,60 60,14' -blur 0x3 \) \
-  -alpha off -compose CopyOpacity -composite \
-  \( +clone -background '#202020' -shadow 60x4+5+5 \) +swap -background none -layers merge \
-  +repage -crop 128x128+0+0 +repage "$WORK/icon.png"
+# A 128 x 128 icon: a many-coloured plasma in a disc with a soft edge.
+convert -seed 3 -size 128x128 plasma:fractal -blur 0x2 \
+  \( -size 128x128 xc:black -fill white -draw 'circle 64,64 64,16' -blur 0x4 \) \
+  -alpha off -compose CopyOpacity -composite "PNG32:$WORK/icon.png"
 
-source "$(dirname "$0")/timing.sh"
+source "$BENCH_DIR/timing.sh"
 psnr() {  # PSNR of $2 against $1 over every channel (alpha too); compare exits 1 on a difference
   compare -metric PSNR "$1" "$2" null: 2>&1 | awk '{ printf "%.2f", $1 }' || true
 }

@@ -11,7 +11,7 @@ namespace tessaly {
 
 class TRefinedPalette final : public TQuantizerState {
  public:
-  static constexpr int kDefaultPasses = 6;
+  static constexpr int kDefaultPasses = 16;
 
   // Refines ColorMap[0..N) in place: each pass moves every colour to the mean of the pixels
   // nearest to it (a colour no pixel is nearest to stays); stops after Passes passes or when a
