@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stream.Write(data, static_cast<int64_t>(size));
   stream.SetPosition(0);
   TVarnokeIO io;
-  SetMaxImagePixels(int64_t(1) << 24);  // keep each run small
+  SetMaxImagePixels(int64_t(1) << 22);  // keep each run small, as the codec targets do
   io.Params().NativePixelFormat = fuzz::OptionBit(size, 0);
   const bool ok = io.LoadFromStream(stream);
   if (ok == io.Aborting()) fuzz::Violation("the answer disagrees with Aborting");

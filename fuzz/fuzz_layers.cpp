@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tessaly;
-  SetMaxImagePixels(int64_t(1) << 24);  // keep each run small
+  SetMaxImagePixels(int64_t(1) << 22);  // keep each run small, as the codec targets do
   TBufferStream stream(data, static_cast<int64_t>(size));
   TVarnokeView view;
   try {
