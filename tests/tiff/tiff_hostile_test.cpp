@@ -264,6 +264,8 @@ TEST(TiffHostile, FuzzFindingsStayFixed) {
       {"position_beyond_int.tif", true, ""},  // XPosition far outside the int range
       {"samples_of_37_bits.tif", false, "not supported"},
       {"lzw_strip_shorter_than_a_word.tif", true, ""},  // LZW data of fewer than 4 bytes
+      // 256 x 11395 tiles for a 18761 x 40 image: decoding them all would take seconds.
+      {"tiles_overhanging_a_short_image.tif", false, "out of proportion"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.File);

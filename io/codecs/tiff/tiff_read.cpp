@@ -194,17 +194,34 @@ void Interleave(const std::vector<std::vector<uint8_t>>& planes, int64_t w, int6
       }
       continue;
     }
-    for (int s = 0; s < spp; ++s) {
-      const uint8_t* in = planes[s].data() + y * inRow;
-      for (int64_t x = 0; x < w; ++x) {
-        const int64_t from = x * bits, to = (x * spp + s) * bits;
-        for (int k = 0; k < bits; ++k) {
-          const int64_t fb = from + k, tb = to + k;
-          if (in[fb >> 3] & (0x80 >> (fb & 7)))
-            o[tb >> 3] |= static_cast<uint8_t>(0x80 >> (tb & 7));
+    // Samples narrower than a byte (or not whole bytes) move as values of Bits bits: read from
+    // each plane's row in turn and appended to the chunky row, high bits first.
+    uint64_t acc = 0;
+    int have = 0;
+    uint8_t* dst = o;
+    std::vector<size_t> at(static_cast<size_t>(spp), 0);  // bit position in each plane's row
+    const uint32_t mask = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+    for (int64_t x = 0; x < w; ++x)
+      for (int s = 0; s < spp; ++s) {
+        const uint8_t* in = planes[s].data() + y * inRow;
+        size_t& pos = at[static_cast<size_t>(s)];
+        uint64_t v = 0;
+        for (int got = 0; got < bits;) {
+          const int bit = static_cast<int>(pos & 7);
+          const int take = std::min(8 - bit, bits - got);
+          const uint32_t part = (in[pos >> 3] >> (8 - bit - take)) & ((1u << take) - 1);
+          v = (v << take) | part;
+          got += take;
+          pos += static_cast<size_t>(take);
+        }
+        acc = (acc << bits) | (v & mask);
+        have += bits;
+        while (have >= 8) {
+          have -= 8;
+          *dst++ = static_cast<uint8_t>(acc >> have);
         }
       }
-    }
+    if (have > 0) *dst = static_cast<uint8_t>(acc << (8 - have));
   }
 }
 
@@ -249,7 +266,11 @@ void TTiffPageReader::Decode(TVkBitmap& Bitmap, TVkBitmap* Alpha, int AlphaSampl
   // out of proportion to the picture.
   const int64_t chunkBytes = PackedBytes(cw, chunkSamples, std::max(bits, 8)) * ch;
   const int64_t imageBytes = PackedBytes(W, fC.SamplesPerPixel, std::max(bits, 8)) * H;
-  if (chunkBytes > std::max<int64_t>(imageBytes * 4, int64_t(64) << 20)) {
+  // The same for all the tiles together: tiles that overhang a narrow or short image by far
+  // would cost work out of proportion to it.
+  const long double allChunks = static_cast<long double>(chunkBytes) * across * down * planes;
+  if (chunkBytes > std::max<int64_t>(imageBytes * 4, int64_t(64) << 20) ||
+      allChunks > static_cast<long double>(std::max<int64_t>(imageBytes * 16, int64_t(64) << 20))) {
     fProgress.Fail(iecTooLarge, "TIFF: " + Num(cw) + " x " + Num(ch) +
                                     " pixel tiles are out of proportion to a " + Num(W) + " x " +
                                     Num(H) + " image");
@@ -296,7 +317,7 @@ void TTiffPageReader::Decode(TVkBitmap& Bitmap, TVkBitmap* Alpha, int AlphaSampl
       }
       const uint8_t* data;
       if (planar) {
-        Interleave(planeBuf, cw, rows, bits, chunky);
+        Interleave(planeBuf, cw, bandRows, bits, chunky);  // the rows inside the image
         data = chunky.data();
       } else if (ycbcr) {
         expanded.assign(static_cast<size_t>(cw * rows * 3), 0);
