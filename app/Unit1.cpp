@@ -431,6 +431,7 @@ void TForm1::BuildControls() {
   SaveDialog1.Filter = "Layers|*.lyr";
   SaveDialog1.OverwritePrompt = true;
   SavePictureDialog1.OverwritePrompt = true;
+  BuildComposeControls();
 }
 
 void TForm1::BuildMenus() {
@@ -444,13 +445,7 @@ void TForm1::BuildMenus() {
   file->addSeparator();
   file->addAction("E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { Exit1Click(); });
   QMenu* edit = menuBar()->addMenu("&Edit");
-  EditUndo = edit->addAction("&Undo", QKeySequence::Undo, this, [this] {
-    if (VarnokeView1->Proc().CanUndo()) {
-      VarnokeView1->Proc().Undo(false);
-      VarnokeView1->Proc().ClearUndo();
-    }
-    UpdateCommandStates();
-  });
+  EditUndo = edit->addAction("&Undo", QKeySequence::Undo, this, [this] { Undo1Click(); });
   connect(Undo1, &QToolButton::clicked, EditUndo, &QAction::trigger);
   QMenu* layers = menuBar()->addMenu("&Layers");
   layers->addAction("&Open", this, [this] { OpenLayers1Click(); });
@@ -484,6 +479,7 @@ void TForm1::BuildMenus() {
     PopupMenuVarnokeView1Popup();
     PopupMenuVarnokeView1->popup(VarnokeView1->mapToGlobal(p));
   });
+  BuildPixelControls();
 }
 
 // ---------- start-up and shut-down ----------
@@ -549,10 +545,8 @@ void TForm1::FormCreate() {
   }
   OpenPictureDialog1.Filter = SavePictureDialog1.Filter =
       "All images|" + all.join(';').toStdString() + filter;
-  // Step 14: the object library (the composition issue fills the Objects tab).
-  AObjectsFolder = QCoreApplication::applicationDirPath().toStdString() + "/SmallObjects";
-  LabelObjectsCount1->setText(
-      QString::fromStdString("Objects: " + FormatThousands(ListViewObjects1->count())));
+  // Step 14: the object library.
+  LoadObjectLibrary();
   VarnokeView1->Gestures().Pan.Enabled = true;
   VarnokeView1->Gestures().Zoom.Enabled = true;
   VarnokeView1->View().Layer(0)->SetName("Base Image");

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "app/view/vkfolderwidgets.h"
+#include "app/view/vkiconpreview.h"
 #include "app/view/vkimageview.h"
 #include "app/view/vkplatform.h"
 #include "app/view/vkstatuspanels.h"
@@ -99,6 +102,11 @@ class TForm1 : public QMainWindow {
   TVkFileDialog OpenPictureDialog1, SavePictureDialog1, OpenDialog1, SaveDialog1;
   // Thumbnails of the layer rows (16 x 16), index = row image index.
   std::vector<QPixmap> LayersImageList1;
+  // The object library's pictures (16 x 16 unless one side already is 16), index = row.
+  std::vector<QPixmap> ObjectsImageList1;
+  QPushButton* AddObject1 = nullptr;
+  // The composition at 16, 24, 32 and 48 pixels (Objects and Layers tabs).
+  TVkIconPreview *IconPreview1 = nullptr, *IconPreview2 = nullptr;
 
   // ---------- Part 1.1 ----------
   void FormCreate();
@@ -165,6 +173,63 @@ class TForm1 : public QMainWindow {
   int LayerRowIndex() const;  // -1 without a selected row
   void SelectLayerRow(int Row);
 
+  // Pixel tools: paint, colour, alpha, the mouse-mode drop-down.
+  QToolButton *Paint1 = nullptr, *Shape1 = nullptr, *SpeedSelect1 = nullptr;
+  QToolButton *UpDown1Up = nullptr, *UpDown1Down = nullptr;
+  QWidget* UpDown1 = nullptr;
+  QAction* Paint2 = nullptr;
+  QComboBox* PenColor1 = nullptr;
+  QLineEdit* Alpha1 = nullptr;
+  QSlider* TrackBar2 = nullptr;
+  QCheckBox* Transparent1 = nullptr;
+  QMenu* PopupMenuSelect1 = nullptr;
+  QAction *SelectNone1 = nullptr, *SelectRect1 = nullptr, *SelectZoom1 = nullptr,
+          *SelectScroll1 = nullptr, *SelectPolygon1 = nullptr, *SelectCircle1 = nullptr,
+          *ZoomSelection1 = nullptr, *SelectMagicWand1 = nullptr, *SelectLasso1 = nullptr,
+          *MoveLayers1 = nullptr, *RotateLayers1 = nullptr;
+
+  // ---------- Part 1.5 ----------
+  void Paint1Click();
+  void Paint2Click();
+  void PenColor1Select();
+  void Shape1MouseDown();
+  void Alpha1Change();
+  void TrackBar2Change();
+  void Transparent1Click();
+  void UpDown1Click(bool Up);
+  void VarnokeView1MouseDown(Qt::MouseButton Button, int X, int Y);
+  void VarnokeView1MouseMove(int X, int Y);
+  void VarnokeView1MouseLeave();
+  void Undo1Click();
+  void Horzontally1Click();
+  void Vertically1Click();
+  void N32Bit1Click();
+  void N24Bit1Click();
+  void N8Bit1Click();
+  void SelectNone1Click();
+  void SelectRect1Click();
+  void SelectZoom1Click();
+  void SelectScroll1Click();
+  void SelectPolygon1Click();
+  void SelectCircle1Click();
+  void ZoomSelection1Click();
+  void SelectMagicWand1Click();
+  void SelectLasso1Click();
+  void MoveLayers1Click();
+  void RotateLayers1Click();
+  void SpeedSelect1Click();
+  // The colour the colour box holds, and the swatch's colour.
+  TColor PenColor() const;
+  TColor SwatchColor() const { return fSwatchColor; }
+
+  // ---------- Part 1.3 ----------
+  // Folder empty: SmallObjects in the program's folder.
+  void LoadObjectLibrary(const std::string& Folder = "");
+  void VarnokeView1DragOver(const TVkDragSource& Source, int X, int Y, bool& Accept);
+  void VarnokeView1DragDrop(const TVkDragSource& Source, int X, int Y);
+  void AddObject1Click();
+  void RefreshIconPreviews();
+
   TVkPlatform& Platform() { return *fPlatform; }
 
  protected:
@@ -176,6 +241,33 @@ class TForm1 : public QMainWindow {
  private:
   void BuildControls();
   void BuildMenus();
+  void BuildComposeControls();
+  void BuildPixelControls();
+  void SelectPenColor(TColor Color);
+  void SetSwatch(TColor Color);
+  bool AlphaValue(int& Alpha);
+  bool Dithered(TColor Color, int Alpha, TColor& Out);
+  void SetPaintMode(bool Down);
+  void PaintPixel(int X, int Y, bool Report);
+  void FlipCurrentLayer(TFlipDir Direction);
+  void CheckSelectEntry(QAction* Entry, bool UncheckOthers);
+  void SetGestures(bool Pan, bool Zoom, bool LayerMove);
+  void SetGeneralMode(TVkMouseInteractItem Mode, QAction* Entry, bool PanZoom);
+  bool IsObjectSource(const TVkDragSource& S) const;
+  void ResetLayerLabels();
+  int StartImageLayer();
+  void NameNewLayer(const std::string& Name, int X, int Y);
+  void SetLayerThumbnail(int Row);
+  void NewLayerLabels(int L);
+  void ShowNewLayer();
+  void LoadNewLayer(int L, const std::string& Path, bool WithPosition);
+  void DropEnd();
+  std::string SelectedObjectPath() const;
+  void DropObject(int X, int Y);
+  void DropFileAsLayer(const std::string& F, int X, int Y);
+  void DropFileAsBase(const std::string& F);
+  void LoadFileIntoBase(const std::string& F);
+  void DropFiles(const QStringList& Files, int X, int Y);
   void ShowTheFile(const std::string& Path);
   void PrepareBaseLayer();
   void MergeAllLayers();
@@ -198,6 +290,8 @@ class TForm1 : public QMainWindow {
   bool fPreviewPending = false;
   int fPreviewRefreshes = 0;
   bool fInTrackBar = false;
+  TColor fSwatchColor = clBlack;
+  bool fPainting = false;  // the left button went down on the view in paint mode
 };
 
 }  // namespace tessaly

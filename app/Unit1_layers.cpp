@@ -114,6 +114,7 @@ void TForm1::RefreshPreviewsNow() {
     preview->Update();
     preview->Fit(true);
   }
+  RefreshIconPreviews();
 }
 
 // ---------- commands ----------

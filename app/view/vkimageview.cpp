@@ -982,6 +982,7 @@ void TVkImageView::keyPressEvent(QKeyEvent* e) {
 TVkDragSource TVkImageView::DragSourceOf(const QDropEvent* e) const {
   TVkDragSource s;
   s.Source = e->source();
+  s.Formats = e->mimeData()->formats();
   if (e->mimeData()->hasUrls())
     for (const QUrl& url : e->mimeData()->urls())
       if (url.isLocalFile()) s.Files << url.toLocalFile();

@@ -60,10 +60,12 @@ constexpr int kCursorPaint = 1783;
 constexpr int kCursorLayers = 1784;
 
 // What is dragged over the view: the widget the drag started from (a list of this program),
-// and the files of a drag from a desktop file manager.
+// the files of a drag from a desktop file manager (text/uri-list) and the mime formats (a drag
+// whose source Qt does not know, such as a synthetic one, is told apart by them).
 struct TVkDragSource {
   QObject* Source = nullptr;
   QStringList Files;
+  QStringList Formats;
 };
 
 class TVkImageView : public QAbstractScrollArea {

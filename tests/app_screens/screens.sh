@@ -22,7 +22,7 @@ trap 'rm -rf "$WORK"' EXIT
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
 mkdir -p "$HOME/Desktop"
 INI="$XDG_CONFIG_HOME/Brennoch/Tessaly/Tessaly.ini"
-OBJ="$BUILD/SmallObjects"
+OBJ="$BUILD/app/SmallObjects"
 first() { ls "$OBJ"/*.png | sed -n "${1}p"; }
 CLI="$BUILD/tessaly-cli"
 "$CLI" compose --base 32x32 --layer "$(first 1)@0,0" --layer "$(first 5)@12,4" --shadow "$WORK/glyph.png" ||
