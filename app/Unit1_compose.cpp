@@ -2,6 +2,7 @@
 // drag-over and drop handlers (objects, layer rows, files from the file list or from a desktop
 // file manager), the object button and the icon-size previews.
 #include <QCoreApplication>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -35,12 +36,27 @@ bool IsListRowDrag(const TVkDragSource& S) {
   return S.Files.isEmpty() && S.Formats.contains("application/x-qabstractitemmodeldatalist");
 }
 
+// The object rows hold the object's full path; they show its file name beside the picture.
+class ObjectRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override {
+    QStyledItemDelegate::initStyleOption(Option, Index);
+    Option->text = QString::fromStdString(ExtractFileName(Option->text.toStdString()));
+  }
+};
+
 }  // namespace
 
 void TForm1::BuildComposeControls() {
   AddObject1 = new QPushButton("Add Object");
   AddObject1->setToolTip("Add the selected object as a layer at the top left of the image");
-  ListViewObjects1->setTextElideMode(Qt::ElideLeft);  // the file name stays readable
+  ListViewObjects1->setItemDelegate(new ObjectRowDelegate(ListViewObjects1));
+  // A drag copies: a row must never leave its list when the view takes it.
+  ListViewObjects1->setDefaultDropAction(Qt::CopyAction);
+  ListViewLayers1->setDefaultDropAction(Qt::CopyAction);
   ListViewLayers1->setColumnCount(4);
   ListViewLayers1->headerItem()->setText(3, "Position");
   auto* objects = qobject_cast<QVBoxLayout*>(PageControl1->widget(2)->layout());
@@ -97,7 +113,7 @@ void TForm1::LoadObjectLibrary(const std::string& Folder) {
       ObjectsImageList1.push_back(picture.isNull() ? QPixmap() : MaskedBlack(picture));
       auto* row = new QListWidgetItem(QString::fromStdString(files[i]));
       row->setIcon(QIcon(ObjectsImageList1.back()));
-      row->setToolTip(QString::fromStdString(BaseNameUpToDot(files[i])));
+      row->setToolTip(QString::fromStdString(files[i]));
       ListViewObjects1->addItem(row);
     }
   }
@@ -109,7 +125,7 @@ void TForm1::LoadObjectLibrary(const std::string& Folder) {
 // ---------- drag-over and drop ----------
 
 bool TForm1::IsObjectSource(const TVkDragSource& S) const {
-  if (S.Source == ShellListView1) return false;
+  if (S.Source == ShellListView1 || S.Source == ShellTreeView1) return false;
   return S.Source == ListViewObjects1 || S.Source == ListViewLayers1 ||
          (S.Source && qobject_cast<QAbstractItemView*>(S.Source)) ||
          (!S.Source && IsListRowDrag(S));
