@@ -78,7 +78,9 @@ void TForm1::BaseStateLabels(bool ClearPanel6, bool ClearPosition) {
 void TForm1::RefreshPreviews() {
   if (fPreviewPending) return;
   fPreviewPending = true;
-  QTimer::singleShot(0, this, [this] { RefreshPreviewsNow(); });
+  // While a stroke is painted the previews follow at most ten times a second, so that every
+  // mouse event over the view stays cheap.
+  QTimer::singleShot(fPainting ? 100 : 0, this, [this] { RefreshPreviewsNow(); });
 }
 
 void TForm1::RefreshPreviewsNow() {

@@ -1,10 +1,13 @@
 // Painting in the main window offscreen: a 256 x 256 glyph with 10 layers of 256 x 256, paint
 // mode on, the left button held and the mouse moving across the top layer. One iteration is one
 // mouse-move event: its handler alone (undo entry, pixel, recomposition of the view's cache),
-// and with the repaint of the view and the coalesced preview refresh it leads to.
+// with the repaint of the view, and with the event loop run as well, where the previews follow
+// the stroke at most ten times a second.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
@@ -19,7 +22,8 @@ QApplication& App() {
   static char name[] = "bench_paint";
   static char* argv[] = {name, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QTemporaryDir* home = new QTemporaryDir;
+  // A home away from /tmp, whose constant changes on a shared machine keep the folder tree busy.
+  static QTemporaryDir* home = new QTemporaryDir(QDir::currentPath() + "/bench_paint_home_XXXXXX");
   qputenv("HOME", home->path().toUtf8());
   qputenv("XDG_CONFIG_HOME", (home->path() + "/config").toUtf8());
   static QApplication* app = new QApplication(argc, argv);
@@ -47,7 +51,10 @@ struct PaintWindow {
     }
     f->VarnokeView1->Update();
     f->VarnokeView1->Fit(true);
-    QCoreApplication::processEvents();
+    // The folder tree fills in the background at start; let it settle before measuring.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     f->Paint1->click();
     vp = f->VarnokeView1->viewport();
     Send(QEvent::MouseButtonPress, 0);
@@ -74,6 +81,17 @@ void BM_PaintMouseMove(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintMouseMove)->Unit(benchmark::kMillisecond);
 
+void BM_PaintMouseMoveRepaint(benchmark::State& state) {
+  PaintWindow w;
+  int k = 0;
+  for (auto _ : state) {
+    w.Send(QEvent::MouseMove, ++k);
+    w.vp->repaint();
+  }
+  QCoreApplication::processEvents();
+}
+BENCHMARK(BM_PaintMouseMoveRepaint)->Unit(benchmark::kMillisecond);
+
 void BM_PaintMouseMoveRepaintAndPreviews(benchmark::State& state) {
   PaintWindow w;
   int k = 0;
@@ -82,6 +100,7 @@ void BM_PaintMouseMoveRepaintAndPreviews(benchmark::State& state) {
     w.vp->repaint();
     QCoreApplication::processEvents();  // the coalesced preview refresh
   }
+  state.counters["previews"] = w.f->PreviewRefreshCount();
 }
 BENCHMARK(BM_PaintMouseMoveRepaintAndPreviews)->Unit(benchmark::kMillisecond);
 
