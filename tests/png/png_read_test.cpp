@@ -114,6 +114,38 @@ TEST(PngRead, OneBitPaletteAndGray) {
   EXPECT_TRUE(gray.Pixels_vk1g(2, 0));
 }
 
+// libpng leaves 1-bit images packed and does not turn their tRNS into alpha; the reader does.
+TEST(PngRead, OneBitTransparencyBecomesAlpha) {
+  for (bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "progressive");
+    TPngSpec s;
+    s.width = 9, s.height = 2, s.colorType = 3, s.bitDepth = 1, s.interlaced = interlaced;
+    s.palette = {255, 0, 0, 0, 0, 255};
+    s.trns = {0, 200};  // index 0 transparent, index 1 partly
+    s.pixels = {0b01000000, 0b10000000, 0b11111111, 0b00000000};
+    TIOParams p;
+    TVkBitmap pal = Load(s, p);
+    ASSERT_NE(pal.AlphaChannelOpt(), nullptr);
+    EXPECT_EQ(pal.Alpha(0, 0), 0);
+    EXPECT_EQ(pal.Alpha(1, 0), 200);
+    EXPECT_EQ(pal.Alpha(8, 0), 200);
+    EXPECT_EQ(pal.Alpha(7, 1), 200);
+    EXPECT_EQ(pal.Alpha(8, 1), 0);
+    EXPECT_EQ(pal.Pixels(1, 0), (TRGB{255, 0, 0}));
+
+    s.colorType = 0;
+    s.palette.clear();
+    s.trns = {1};  // white is transparent
+    TIOParams q;
+    TVkBitmap gray = Load(s, q);
+    ASSERT_EQ(gray.PixelFormat(), vk1g);
+    ASSERT_NE(gray.AlphaChannelOpt(), nullptr);
+    EXPECT_EQ(gray.Alpha(0, 0), 255);
+    EXPECT_EQ(gray.Alpha(1, 0), 0);
+    EXPECT_EQ(gray.Alpha(8, 1), 255);
+  }
+}
+
 TEST(PngRead, LowDepthGrayAndColourKeyBecomeRgbAndAlpha) {
   TPngSpec s;
   s.width = 4, s.height = 1, s.colorType = 0, s.bitDepth = 2;

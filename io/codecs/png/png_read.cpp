@@ -1,5 +1,6 @@
 // PNG reader: the chunk pre-scan, then libpng with the transformations chosen per colour type
 // and bit depth, rows landing in the bitmap and its alpha channel.
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -89,6 +90,12 @@ void LookupPalette1Row(const uint8_t* src, uint8_t* rgb, uint32_t width, const T
     const TRGB& c = (src[x >> 3] & (0x80 >> (x & 7))) ? c1 : c0;
     rgb[0] = c.b, rgb[1] = c.g, rgb[2] = c.r;
   }
+}
+
+// Alpha of a 1-bit pixel from its bit (the palette index or the gray level).
+void OneBitAlphaRow(const uint8_t* bits, uint8_t* alpha, uint32_t width,
+                    const std::array<uint8_t, 2>& alphaOf) {
+  for (uint32_t x = 0; x < width; ++x) alpha[x] = alphaOf[RowBit(bits, int(x)) ? 1 : 0];
 }
 
 // A native palette image with tRNS: alpha of each pixel from the entry of its index.
@@ -217,7 +224,31 @@ void PNGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
       return;
     }
 
+    // libpng turns tRNS into alpha only for images it expands; 1-bit images stay packed, so
+    // their transparency (a palette entry's alpha, or the transparent gray level) is applied
+    // here from the packed bits.
+    std::array<uint8_t, 2> oneBitAlpha{255, 255};
+    bool oneBitTransparent = false;
+    if (!native && h.bitDepth == 1) {
+      std::vector<uint8_t> trns;
+      int level = 0;
+      if (h.colorType == kPngColorPalette && png.Decomp_getTRNS(trns)) {
+        for (size_t i = 0; i < 2 && i < trns.size(); ++i) oneBitAlpha[i] = trns[i];
+        oneBitTransparent = true;
+      } else if (h.colorType == kPngColorGray && png.Decomp_getTRNSGray(level) && level <= 1) {
+        oneBitAlpha[size_t(level)] = 0;
+        oneBitTransparent = true;
+      }
+    }
+
     TVkBitmap* alpha = nullptr;
+    if (oneBitTransparent) {
+      if (Bitmap.IsAlpha()) {
+        Progress.Fail(iecUnsupported, "Cannot load PNG into alpha channel");
+        return;
+      }
+      alpha = Bitmap.AlphaChannel();
+    }
     if (kind == prkSplitAlpha) {
       if (Bitmap.IsAlpha()) {
         Progress.Fail(iecTooLarge, "Cannot load PNG into alpha channel");
@@ -239,6 +270,8 @@ void PNGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
         uint8_t* row = Bitmap.GetScanline(static_cast<int>(y));
         if (kind == prkDirect) {
           png.Decomp_readRows(&row, 1);
+          if (oneBitTransparent)
+            OneBitAlphaRow(row, alpha->GetScanline(static_cast<int>(y)), h.width, oneBitAlpha);
         } else {
           uint8_t* src = buffer.data() + (wholeImage ? rowBytes * y : 0);
           png.Decomp_readRows(&src, 1);
@@ -247,6 +280,8 @@ void PNGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
             SplitAlphaRow(src, row, alpha->GetScanline(static_cast<int>(y)), h.width);
           } else {
             LookupPalette1Row(src, row, h.width, c0, c1);
+            if (oneBitTransparent)
+              OneBitAlphaRow(src, alpha->GetScanline(static_cast<int>(y)), h.width, oneBitAlpha);
           }
         }
         ++done;

@@ -286,6 +286,17 @@ bool TVkNativePngR::Decomp_getTRNS(std::vector<uint8_t>& alphas) {
   return true;
 }
 
+bool TVkNativePngR::Decomp_getTRNSGray(int& level) {
+  png_color_16p color = nullptr;
+  bool present = false;
+  Call([&] {
+    present = png_get_valid(fPng, fInfo, PNG_INFO_tRNS) &&
+              png_get_tRNS(fPng, fInfo, nullptr, nullptr, &color) && color;
+  });
+  if (present) level = color->gray;
+  return present;
+}
+
 bool TVkNativePngR::sigCmp(const uint8_t* sig, size_t start, size_t num) {
   return png_sig_cmp(sig, start, num) == 0;
 }

@@ -82,6 +82,8 @@ class TVkNativePngR {
   void Decomp_readEnd();
   // The tRNS alpha values of a palette image; False when there are none.
   bool Decomp_getTRNS(std::vector<uint8_t>& alphas);
+  // The transparent gray level of a gray image's tRNS chunk; false when there is none.
+  bool Decomp_getTRNSGray(int& level);
   // True when the num bytes of sig from start match the PNG signature.
   static bool sigCmp(const uint8_t* sig, size_t start, size_t num);
   std::string getTextKey() const;
