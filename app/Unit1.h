@@ -108,7 +108,7 @@ class TForm1 : public QMainWindow {
   // The composition at 16, 24, 32 and 48 pixels (Objects and Layers tabs).
   TVkIconPreview *IconPreview1 = nullptr, *IconPreview2 = nullptr;
 
-  // ---------- Part 1.1 ----------
+  // ---------- start-up, state and settings ----------
   void FormCreate();
   void FormShow();
   void FormDestroy();
@@ -126,7 +126,7 @@ class TForm1 : public QMainWindow {
   void SetStatus(int Panel, const std::string& Text);
   void ClearStatusPanels();
 
-  // ---------- Part 1.2 ----------
+  // ---------- image and layer file commands ----------
   void New1Click();
   void Open1Click();
   void Save1Click();
@@ -144,7 +144,7 @@ class TForm1 : public QMainWindow {
   // Opens Path as the base image as Open does after its dialog (program argument).
   void OpenBaseImage(const std::string& Path);
 
-  // ---------- Part 1.4 ----------
+  // ---------- layer panel and layer commands ----------
   void BringToFront1Click();
   void SendToBack1Click();
   void Delete1Click();

@@ -22,6 +22,9 @@ namespace {
 
 // Where each lossless row finds its files: a corpus folder, and a test of the file name (the
 // suite's own marking of corrupt files is left out).
+bool Any(const std::string&) {
+  return true;
+}
 struct TLosslessFiles {
   TIOFileType fileType;
   const char* corpusFolder;
@@ -29,6 +32,24 @@ struct TLosslessFiles {
 };
 const TLosslessFiles kFiles[] = {
     {ftPNG, "pngsuite/png", [](const std::string& n) { return n[0] != 'x'; }},
+    // Open: a gray picture written at 4 bits by the BMP and PCX writers takes the quantizer's
+    // 16-level gray ramp, so levels off the ramp move (pal4gs.bmp has 12, np_2planes.pcx 4).
+    {ftBMP, "bmpsuite/g", [](const std::string& n) { return n != "pal4gs.bmp"; }},
+    {ftBMP, "generated/bmp", Any},
+    {ftGIF, "generated/gif", Any},
+    {ftGIF, "gif-test-suite/gifs", Any},
+    // JPEG-compressed pages are lossy, and CMYK and CIE L*a*b* pages pass through the colour
+    // engine into RGB: neither keeps its samples when written again.
+    {ftTIFF, "generated/tif",
+     [](const std::string& n) {
+       return n.find("jpeg") == std::string::npos && n.find("cmyk") == std::string::npos &&
+              n.find("cielab") == std::string::npos;
+     }},
+    {ftTGA, "generated/tga", Any},
+    {ftPCX, "generated/pcx", [](const std::string& n) { return n != "np_2planes.pcx"; }},
+    {ftDCX, "generated/dcx", Any},
+    {ftPXM, "generated/pnm", Any},
+    {ftWBMP, "generated/wbmp", Any},
 };
 
 std::vector<fs::path> FilesOf(TIOFileType ft) {
