@@ -124,8 +124,8 @@ const std::string& TVkBitmap::TempFileName() const {
 }
 
 void TVkBitmap::UpdateFormatFields() {
-  fBitCount = kPixelFormatBits[fPixelFormat];
-  fChannelCount = kPixelFormatChannels[fPixelFormat];
+  fBitCount = PixelFormatFacts(fPixelFormat).Bits;
+  fChannelCount = PixelFormatFacts(fPixelFormat).Channels;
   fRowLen = VkRowLen(fWidth, fBitCount, fBitAlignment);
 }
 

@@ -3,10 +3,7 @@
 namespace tessaly {
 
 const char* PixelFormatName(TVkPixelFormat f) {
-  static constexpr const char* kNames[11] = {"vkNull",  "vk1g",     "vk8p",   "vk8g",
-                                             "vk16g",   "vk24RGB",  "vk32f",  "vkCMYK",
-                                             "vk48RGB", "vkCIELab", "vk32RGB"};
-  return f <= vk32RGB ? kNames[f] : "vkNull";
+  return PixelFormatFacts(f).Name;
 }
 
 }  // namespace tessaly

@@ -1,6 +1,7 @@
 // Pixel formats and pixel records shared by the whole engine.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "platform/vkset.h"
@@ -48,9 +49,35 @@ struct TCIELab {  // vkCIELab pixel: L*2.55, then signed a and b
 static_assert(sizeof(TRGB) == 3 && sizeof(TRGBA) == 4 && sizeof(TRGB48) == 6);
 static_assert(sizeof(TCMYK) == 4 && sizeof(TCIELab) == 3);
 
-// Bits per pixel and channel count of each format, by ordinal.
-constexpr int kPixelFormatBits[11] = {0, 1, 8, 8, 16, 24, 32, 32, 48, 24, 32};
-constexpr int kPixelFormatChannels[11] = {0, 1, 1, 1, 1, 3, 1, 4, 3, 3, 4};
+// What each pixel format is, in one table by ordinal.
+struct TVkPixelFormatFacts {
+  int Bits;           // per pixel
+  int Channels;       // samples per pixel
+  int BytesPerPixel;  // whole bytes per pixel (0 for vk1g, whose pixels are bits)
+  bool Alpha;         // the pixels carry their own alpha (vk32RGB's fourth byte)
+  const char* Name;   // the value's name
+};
+inline constexpr TVkPixelFormatFacts kPixelFormatFacts[11] = {
+    {0, 0, 0, false, "vkNull"},    {1, 1, 0, false, "vk1g"},    {8, 1, 1, false, "vk8p"},
+    {8, 1, 1, false, "vk8g"},      {16, 1, 2, false, "vk16g"},  {24, 3, 3, false, "vk24RGB"},
+    {32, 1, 4, false, "vk32f"},    {32, 4, 4, false, "vkCMYK"}, {48, 3, 6, false, "vk48RGB"},
+    {24, 3, 3, false, "vkCIELab"}, {32, 4, 4, true, "vk32RGB"},
+};
+// The facts of f (vkNull's for a value outside the enumeration).
+constexpr const TVkPixelFormatFacts& PixelFormatFacts(TVkPixelFormat f) {
+  return kPixelFormatFacts[f <= vk32RGB ? f : vkNull];
+}
+// The table's columns as arrays by ordinal, for code that indexes them.
+inline constexpr auto kPixelFormatBits = [] {
+  std::array<int, 11> a{};
+  for (int i = 0; i < 11; ++i) a[i] = kPixelFormatFacts[i].Bits;
+  return a;
+}();
+inline constexpr auto kPixelFormatChannels = [] {
+  std::array<int, 11> a{};
+  for (int i = 0; i < 11; ++i) a[i] = kPixelFormatFacts[i].Channels;
+  return a;
+}();
 
 // Pixel x of a 1-bit row (the high bit of each byte is the leftmost pixel).
 inline bool RowBit(const uint8_t* row, int x) {

@@ -238,7 +238,7 @@ bool TVkBitmap::LoadRawFromBufferOrStream(const void* Buffer, TStream* Stream) {
   const TVkPixelFormat pf = static_cast<TVkPixelFormat>(format);
   const int64_t claimedRows =
       width > 0 && height > 0 && pf != vkNull
-          ? RasterBytes(VkRowLen(width, kPixelFormatBits[pf], bitAlignment), height)
+          ? RasterBytes(VkRowLen(width, PixelFormatFacts(pf).Bits, bitAlignment), height)
           : 0;
   if (!in.Plausible(claimedRows)) return false;
 

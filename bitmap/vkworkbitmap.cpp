@@ -81,7 +81,7 @@ TVkPixelFormat TVkWorkBitmap::GetPixelFormat() const {
 bool TVkWorkBitmap::Allocate(int ImageWidth, int ImageHeight, TVkPixelFormat ImagePixelFormat,
                              double, int) {
   try {
-    AllocateBits(ImageWidth, ImageHeight, kPixelFormatBits[ImagePixelFormat]);
+    AllocateBits(ImageWidth, ImageHeight, PixelFormatFacts(ImagePixelFormat).Bits);
   } catch (const std::bad_alloc&) {
     return false;
   }

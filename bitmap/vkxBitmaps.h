@@ -52,7 +52,7 @@ int64_t VkRowLen(int64_t width, int bitCount, int bitAlignment = 32);
 int64_t VkUsedRowBytes(int64_t width, int bitCount);
 // Whole bytes per pixel (0 for vk1g).
 constexpr int VkBytesPerPixel(TVkPixelFormat f) {
-  return kPixelFormatBits[f] / 8;
+  return PixelFormatFacts(f).BytesPerPixel;
 }
 
 // Anything that shows a bitmap and can be told to refresh (the image view).

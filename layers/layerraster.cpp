@@ -50,7 +50,7 @@ bool InEllipse(double x, double y, double cx, double cy, double rx, double ry) {
 }
 
 int64_t UsedRowBytes(TVkBitmap& bmp) {
-  return (static_cast<int64_t>(bmp.Width()) * kPixelFormatBits[bmp.PixelFormat()] + 7) / 8;
+  return (static_cast<int64_t>(bmp.Width()) * PixelFormatFacts(bmp.PixelFormat()).Bits + 7) / 8;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace tessaly {
 
 // Bytes per pixel of a format as a raster counts them: 0 for vk1g (one bit per pixel).
 inline int RasterBytesPerPixel(TVkPixelFormat f) {
-  return f == vk1g ? 0 : kPixelFormatBits[f] / 8;
+  return PixelFormatFacts(f).BytesPerPixel;
 }
 
 // A copy of the bitmap's pixels.

@@ -16,7 +16,7 @@ namespace {
 std::vector<uint8_t> BackgroundBytes(TVkPixelFormat format, TColor color) {
   TVkBitmap one(1, 1, format, -1, 255);
   one.Fill(static_cast<double>(color));
-  const int bpp = kPixelFormatBits[format] / 8;
+  const int bpp = PixelFormatFacts(format).BytesPerPixel;
   const uint8_t* p = one.GetScanline(0);
   return std::vector<uint8_t>(p, p + std::max(bpp, 1));
 }

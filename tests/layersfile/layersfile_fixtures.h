@@ -39,7 +39,7 @@ inline ::testing::AssertionResult SamePixels(TVkBitmap& a, TVkBitmap& b) {
     return ::testing::AssertionFailure()
            << a.Width() << "x" << a.Height() << "/" << int(a.PixelFormat()) << " vs " << b.Width()
            << "x" << b.Height() << "/" << int(b.PixelFormat());
-  const int64_t rowBytes = (int64_t{a.Width()} * kPixelFormatBits[a.PixelFormat()] + 7) / 8;
+  const int64_t rowBytes = (int64_t{a.Width()} * PixelFormatFacts(a.PixelFormat()).Bits + 7) / 8;
   for (int y = 0; y < a.Height(); ++y)
     if (std::memcmp(a.GetScanline(y), b.GetScanline(y), rowBytes) != 0)
       return ::testing::AssertionFailure() << "row " << y << " differs";
