@@ -182,7 +182,7 @@ bool SetIcoBitCounts(TIOParams& p, const std::string& v, std::string& err) {
 constexpr const char* kBMPVersion[] = {"ioBMP_BM", "ioBMP_BM3", "ioBMP_BMOS2V1", "ioBMP_BMOS2V2",
                                        "ioBMP_V3", "ioBMP_V4",  "ioBMP_V5"};
 constexpr const char* kBMPCompression[] = {"ioBMP_UNCOMPRESSED", "ioBMP_RLE"};
-constexpr const char* kICOFormat[] = {"vkifICO", "vkifPNG"};
+constexpr const char* kICOFormat[] = {"vkifICO", "vkifPNG", "vkifAuto"};
 constexpr const char* kGIFAction[] = {"ioGIF_None", "ioGIF_DontRemove", "ioGIF_DrawBackground",
                                       "ioGIF_RestorePrev"};
 constexpr const char* kPNGFilter[] = {"ioPNG_FILTER_NONE", "ioPNG_FILTER_SUB", "ioPNG_FILTER_PAETH",

@@ -160,7 +160,7 @@ void TIOParams::SetDefaultParams() {
   ICO_BitCount.fill(0);
   ICO_BitCount[0] = 8;
   ICO_Background = kWhite;
-  ICO_Format = vkifICO;
+  ICO_Format = vkifAuto;
 
   CUR_XHotSpot = 0;
   CUR_YHotSpot = 0;

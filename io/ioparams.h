@@ -21,7 +21,8 @@ enum TIOBMPVersion : uint8_t {
   ioBMP_V5,
 };
 enum TIOBMPCompression : uint8_t { ioBMP_UNCOMPRESSED, ioBMP_RLE };
-enum TIOICOFormat : uint8_t { vkifICO, vkifPNG };
+// vkifAuto: entries of 256 pixels as PNG streams, smaller ones as bitmaps.
+enum TIOICOFormat : uint8_t { vkifICO, vkifPNG, vkifAuto };
 enum TVkGIFAction : uint8_t {
   ioGIF_None,
   ioGIF_DontRemove,

@@ -17,6 +17,8 @@ seeds_of() {
     fuzz_png) echo "$c/pngsuite $c/image-rs/tests/images/png $c/image-rs/tests/bad $SRC/tests/data" ;;
     fuzz_jpeg) echo "$c/libjpeg-turbo $c/image-rs/tests/images/jpg $SRC/tests/data" ;;
     fuzz_tiff) echo "$c/libtiff-pics $c/libtiff-test $c/image-tiff $c/image-rs/tests/images/tiff $c/generated/tif $SRC/tests/data/tiff" ;;
+    fuzz_bmp) echo "$c/bmpsuite $c/image-rs/tests/images/bmp $c/image-rs/tests/bad/bmp $c/generated/bmp $c/golang-x-image/testdata $SRC/tests/data/bmp" ;;
+    fuzz_ico) echo "$c/generated/ico $c/image-rs/tests/images/ico $c/image-rs/tests/bad/ico $c/image-rs/tests/regression/ico $c/oiio-images/ico $c/pillow/Tests/images $SRC/tests/data/ico" ;;
     fuzz_rawrecord) echo "$SRC/fuzz/seeds/rawrecord" ;;
     fuzz_layers) echo "$FUZZBUILD/seeds/layers" ;;
     *) echo "$c/pngsuite $c/libjpeg-turbo $c/image-rs/tests $c/bmpsuite $c/generated $SRC/tests/data $FUZZBUILD/seeds/layers" ;;

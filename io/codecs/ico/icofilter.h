@@ -1,4 +1,4 @@
-// ICO and CUR codec: Windows icons (read and written) and cursors (read only).
+// ICO and CUR codec: Windows icons and cursors, read and written.
 #pragma once
 
 #include <span>
@@ -14,7 +14,14 @@ void ICOReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, int Mo
 void CURReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool NoAlphaMask,
                    TIOMaskPtr& Mask, TProgressRec& Progress, bool ParamsOnly);
 // Writes an icon file with one image per (bit count, size) pair; both lists have the same length.
+// Empty lists write one image at the bitmap's own size (fitted into 256 x 256) at ICO_BitCount[0].
+// ICO_Format chooses bitmap entries, PNG entries, or PNG for 256-pixel entries only (vkifAuto).
 void ICOWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params,
+                    std::span<const int> BitCounts, std::span<const TIOSize> Sizes,
+                    TProgressRec& Progress);
+// The same entries as a cursor file, each with the hot spot (CUR_XHotSpot, CUR_YHotSpot) scaled
+// from the bitmap to the entry's size.
+void CURWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params,
                     std::span<const int> BitCounts, std::span<const TIOSize> Sizes,
                     TProgressRec& Progress);
 
