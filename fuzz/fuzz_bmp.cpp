@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fuzz::Violation("the BMP reader handed back a mask of another size");
     if (progress.aborting != !progress.error.empty())
       fuzz::Violation("the BMP reader failed without a reason");
-    if (!progress.aborting && !bitmap.IsEmpty() && bitmap.Width() * int64_t(bitmap.Height()) < 4096) {
+    if (!progress.aborting && !bitmap.IsEmpty() &&
+        bitmap.Width() * int64_t(bitmap.Height()) < 4096) {
       params.BMP_Compression = fuzz::OptionBit(size, 1) ? ioBMP_RLE : ioBMP_UNCOMPRESSED;
       TMemoryStream out;
       fuzz::TFuzzProgress writing;

@@ -2,12 +2,13 @@
 #include "io/codecs/bmp/bmp_dib.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <string>
 
 #include "io/codecs/bmp/bmp_format.h"
+#include "io/codecs/common/vkpalette.h"
+#include "io/codecs/common/vkrowbits.h"
 #include "platform/vkstreams.h"
 
 namespace tessaly::bmp {
@@ -42,29 +43,6 @@ Channel MakeChannel(uint32_t mask) {
   return c;
 }
 
-using Lut = std::array<TRGB, 256>;
-
-Lut MakeLut(const std::vector<TRGB>& palette) {
-  Lut lut{};
-  lut.fill(TRGB{0, 0, 0});
-  std::copy_n(palette.begin(), std::min<size_t>(palette.size(), 256), lut.begin());
-  return lut;
-}
-
-// Index x of a row of 1, 2, 4 or 8 bits per pixel (leftmost pixel in the high bits).
-inline uint8_t IndexAt(const uint8_t* row, int x, int bits) {
-  switch (bits) {
-    case 8:
-      return row[x];
-    case 4:
-      return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
-    case 2:
-      return (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
-    default:
-      return (row[x >> 3] >> (7 - (x & 7))) & 1;
-  }
-}
-
 struct AlphaScan {
   bool allZero = true;
   bool allOpaque = true;
@@ -80,7 +58,11 @@ struct AlphaScan {
 // Converts one file row (src) into one bitmap row (dst); alpha gets the 32-bit alpha values.
 class RowConverter {
  public:
-  RowConverter(const DibLayout& l, const DibTarget& t) : fL(l), fT(t), fLut(MakeLut(l.palette)) {
+  RowConverter(const DibLayout& l, const DibTarget& t)
+      : fL(l),
+        fT(t),
+        fLut(l.palette.data(), int(l.palette.size())),
+        fIndices(static_cast<size_t>(l.width)) {
     const uint32_t* m = l.masks;
     for (int i = 0; i < 4; ++i) fCh[i] = MakeChannel(m[i]);
     fGray = MaskWidth(m[0]) == 32 || MaskWidth(m[1]) == 32 || MaskWidth(m[2]) == 32;
@@ -92,18 +74,13 @@ class RowConverter {
     const int w = fL.width, bits = fL.bitCount;
     switch (fT.format) {
       case vk1g: {
-        const int64_t n = VkUsedRowBytes(w, 1);
-        if (fT.invert1Bit)
-          for (int64_t i = 0; i < n; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
-        else
-          std::memcpy(dst, src, static_cast<size_t>(n));
+        const size_t n = static_cast<size_t>(VkUsedRowBytes(w, 1));
+        std::memcpy(dst, src, n);
+        if (fT.invert1Bit) InvertBytes(dst, n);
         break;
       }
       case vk8p:
-        if (bits == 8)
-          std::memcpy(dst, src, static_cast<size_t>(w));
-        else
-          for (int x = 0; x < w; ++x) dst[x] = IndexAt(src, x, bits);
+        UnpackIndices(src, bits, w, dst);
         break;
       case vk16g:
         std::memcpy(dst, src, static_cast<size_t>(w) * 2);
@@ -113,11 +90,8 @@ class RowConverter {
         break;
       default:  // vk24RGB
         if (bits <= 8) {
-          TRGB* out = reinterpret_cast<TRGB*>(dst);
-          if (bits == 8)
-            for (int x = 0; x < w; ++x) out[x] = fLut[src[x]];
-          else
-            for (int x = 0; x < w; ++x) out[x] = fLut[IndexAt(src, x, bits)];
+          if (bits != 8) UnpackIndices(src, bits, w, fIndices.data());
+          IndicesToBGR(bits == 8 ? src : fIndices.data(), w, fLut, reinterpret_cast<TRGB*>(dst));
         } else if (bits == 16) {
           Bits16(src, dst);
         } else if (bits == 24) {
@@ -170,7 +144,8 @@ class RowConverter {
 
   const DibLayout& fL;
   const DibTarget& fT;
-  Lut fLut;
+  TVkPaletteLookup fLut;
+  mutable std::vector<uint8_t> fIndices;
   Channel fCh[4];
   bool fGray = false;
   bool fPlain32 = false;
@@ -308,12 +283,9 @@ bool DecodeRle(TStream& s, const DibLayout& l, const DibTarget& t, int64_t avail
     }
   }
   if (!native) {
-    const Lut lut = MakeLut(l.palette);
-    for (int y = 0; y < h; ++y) {
-      TRGB* out = reinterpret_cast<TRGB*>(bmp.Scanline(y));
-      const uint8_t* in = plane.data() + size_t(y) * w;
-      for (int xx = 0; xx < w; ++xx) out[xx] = lut[in[xx]];
-    }
+    const TVkPaletteLookup lut(l.palette.data(), int(l.palette.size()));
+    for (int y = 0; y < h; ++y)
+      IndicesToBGR(plane.data() + size_t(y) * w, w, lut, reinterpret_cast<TRGB*>(bmp.Scanline(y)));
   }
   return true;
 }
@@ -359,12 +331,7 @@ bool DecodeDib(TStream& Stream, const DibLayout& Layout, const DibTarget& Target
                                    std::to_string(Layout.height) + " pixels");
     return false;
   }
-  if (Target.format == vk8p) {
-    std::vector<TRGB> pal(256, TRGB{0, 0, 0});
-    std::copy_n(Layout.palette.begin(), std::min<size_t>(Layout.palette.size(), 256), pal.begin());
-    Bitmap.SetPaletteBuffer(pal);
-    Bitmap.SetPaletteUsed(static_cast<int>(std::clamp<size_t>(Layout.palette.size(), 1, 256)));
-  }
+  if (Target.format == vk8p) SetBitmapPalette(Bitmap, Layout.palette);
   std::unique_ptr<TVkBitmap> plane;
   const bool wantAlpha =
       Alpha != nullptr && Target.collectAlpha && Target.format == vk24RGB && Layout.bitCount == 32;

@@ -6,6 +6,7 @@
 #include "io/codecs/bmp/bmp_dib.h"
 #include "io/codecs/bmp/bmp_format.h"
 #include "io/codecs/bmp/bmpfilt.h"
+#include "io/codecs/common/vkpalette.h"
 #include "platform/vkrounding.h"
 #include "platform/vkstreams.h"
 
@@ -127,12 +128,12 @@ bool Read(TStream& s, TVkBitmap& bitmap, int64_t declared, bool noAlphaMask, TIO
     uint32_t count = h.IsCore() ? 0 : h.colorsUsed;
     if (count > 256) count = 0;
     if (count == 0) count = 1u << h.bitCount;
-    const int entry = h.PaletteEntrySize();
+    const TVkPaletteEntryLayout layout = h.IsCore() ? pelBGR : pelBGRX;
+    const int entry = PaletteEntryBytes(layout);
     std::vector<uint8_t> raw(size_t(count) * entry);
     const int64_t got = std::max<int64_t>(s.Read(raw.data(), int64_t(raw.size())), 0);
-    palette.resize(size_t(got / entry));
-    for (size_t i = 0; i < palette.size(); ++i)
-      palette[i] = TRGB{raw[i * entry], raw[i * entry + 1], raw[i * entry + 2]};
+    palette.resize(size_t(got / entry));  // a palette cut short keeps its whole entries
+    DecodePaletteEntries(raw.data(), int(palette.size()), layout, palette.data());
   }
   params.ColorMap = palette;
   params.ColorMapCount = static_cast<int>(palette.size());

@@ -11,6 +11,8 @@
 #include "io/codecs/bmp/bmp_format.h"
 #include "io/codecs/bmp/bmp_rle.h"
 #include "io/codecs/bmp/bmpfilt.h"
+#include "io/codecs/common/vkpalette.h"
+#include "io/codecs/common/vkrowbits.h"
 #include "io/vktwocolor.h"
 #include "platform/vkrounding.h"
 #include "platform/vkstreams.h"
@@ -23,12 +25,6 @@ namespace {
 
 int32_t PelsPerMeter(int dpi) {
   return static_cast<int32_t>(Round(static_cast<double>(dpi) / 2.54 * 100.0));
-}
-
-std::vector<TRGB> GrayRamp() {
-  std::vector<TRGB> ramp(256);
-  for (int i = 0; i < 256; ++i) ramp[size_t(i)] = TRGB{uint8_t(i), uint8_t(i), uint8_t(i)};
-  return ramp;
 }
 
 bool AllBelow16(TVkBitmap& b) {
@@ -60,7 +56,7 @@ class IndexSource {
     }
     if (f == vk8g && bits == 8) {
       fImage = &src;
-      fPalette = GrayRamp();
+      fPalette = GrayRamp(256);
     } else if (f == vk8p && (bits == 8 || AllBelow16(src))) {
       fImage = &src;
       fPalette.assign(size_t(1) << bits, TRGB{0, 0, 0});
@@ -214,11 +210,10 @@ void Write(TStream& s, TVkBitmap& bitmap, TIOParams& params, bool handleTranspar
   ih.Write(head + kFileHeaderSize);
   if (!out.Put(head, kFileHeaderSize + ih.size)) return;
   if (indices) {
-    std::vector<uint8_t> pal;
-    for (const TRGB& c : indices->Palette()) {
-      pal.insert(pal.end(), {c.b, c.g, c.r});
-      if (!ih.IsCore()) pal.push_back(0);
-    }
+    const std::vector<TRGB>& colours = indices->Palette();
+    std::vector<uint8_t> pal(static_cast<size_t>(paletteBytes));
+    EncodePaletteEntries(colours.data(), int(colours.size()), ih.IsCore() ? pelBGR : pelBGRX,
+                         pal.data());
     if (!out.Put(pal.data(), int64_t(pal.size()))) return;
   }
   if (rle) {
@@ -234,8 +229,7 @@ void Write(TStream& s, TVkBitmap& bitmap, TIOParams& params, bool handleTranspar
       std::memcpy(row.data(), indices->Image().Scanline(y), size_t(VkUsedRowBytes(w, 1)));
     } else if (bits == 4) {
       indices->Row(y, idx.data());
-      std::fill(row.begin(), row.end(), 0);
-      for (int x = 0; x < w; ++x) row[size_t(x) >> 1] |= (x & 1) ? idx[x] & 0x0F : idx[x] << 4;
+      PackIndices(idx.data(), 4, w, row.data());
     } else if (bits == 8) {
       indices->Row(y, row.data());
     } else if (bits == 24) {

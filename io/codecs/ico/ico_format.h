@@ -11,14 +11,16 @@ namespace tessaly::ico {
 
 constexpr int kHeaderSize = 6;
 constexpr int kEntrySize = 16;
-constexpr int kMaxSide = 256;           // a directory byte of 0 means 256
+constexpr int kMaxSide = 256;  // a directory byte of 0 means 256
 constexpr uint16_t kTypeIcon = 1;
 constexpr uint16_t kTypeCursor = 2;
-constexpr int kHotSpotSize = 4;         // a bare cursor resource starts with hot spot x and y
+constexpr int kHotSpotSize = 4;  // a bare cursor resource starts with hot spot x and y
 constexpr int kDibHeaderSize = bmp::kInfoHeaderSize;
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-inline bool IsPng(const uint8_t* b) { return std::memcmp(b, kPngSignature, 8) == 0; }
+inline bool IsPng(const uint8_t* b) {
+  return std::memcmp(b, kPngSignature, 8) == 0;
+}
 
 // The file header.
 struct Header {
@@ -44,10 +46,10 @@ struct Entry {
   uint8_t height = 0;      // 0 means 256
   uint8_t colorCount = 0;  // palette entries (0: none or 256)
   uint8_t reserved = 0;
-  uint16_t planes = 0;     // cursors: hot spot x
-  uint16_t bitCount = 0;   // cursors: hot spot y
-  uint32_t bytes = 0;      // bytes of the image
-  uint32_t offset = 0;     // of the image, from the start of the file
+  uint16_t planes = 0;    // cursors: hot spot x
+  uint16_t bitCount = 0;  // cursors: hot spot y
+  uint32_t bytes = 0;     // bytes of the image
+  uint32_t offset = 0;    // of the image, from the start of the file
 
   int Width() const { return width != 0 ? width : kMaxSide; }
   int Height() const { return height != 0 ? height : kMaxSide; }

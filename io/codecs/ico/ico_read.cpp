@@ -8,6 +8,7 @@
 #include "io/codecs/bmp/bmp_dib.h"
 #include "io/codecs/bmp/bmp_format.h"
 #include "io/codecs/bmp/bmpfilt.h"
+#include "io/codecs/common/vkpalette.h"
 #include "io/codecs/ico/ico_format.h"
 #include "io/codecs/ico/icofilter.h"
 #include "io/codecs/png/pngfilt.h"
@@ -130,12 +131,12 @@ bool ReadDib(Reading& r, int dirBits, int colorCount, TIOMaskPtr& mask) {
   std::vector<TRGB> palette;
   if (bits <= 8) {
     uint32_t count = h.colorsUsed >= 1 && h.colorsUsed <= 256 ? h.colorsUsed : 1u << bits;
-    const int entry = h.PaletteEntrySize();
-    std::vector<uint8_t> raw(size_t(count) * entry);
+    const TVkPaletteEntryLayout layout = h.IsCore() ? pelBGR : pelBGRX;
+    std::vector<uint8_t> raw(size_t(count) * PaletteEntryBytes(layout));
     if (s.Read(raw.data(), int64_t(raw.size())) != int64_t(raw.size()))
       return r.Fail(iecTruncated, "the file ends inside the palette");
-    for (uint32_t i = 0; i < count; ++i)
-      palette.push_back(TRGB{raw[i * entry], raw[i * entry + 1], raw[i * entry + 2]});
+    palette.resize(count);
+    DecodePaletteEntries(raw.data(), int(count), layout, palette.data());
   }
   p.ColorMap = palette;
   p.ColorMapCount = static_cast<int>(palette.size());
@@ -286,7 +287,8 @@ void ReadFile(Reading& r, TIOMaskPtr& mask) {
     }
     p.ICO_Sizes[size_t(i)] = TIOSize{e.Width(), e.Height()};
     int bits = r.cursor ? 0 : e.bitCount;
-    if (bits == 0 && e.colorCount != 0) bits = e.colorCount == 255 ? 8 : BitsOfColorCount(e.colorCount);
+    if (bits == 0 && e.colorCount != 0)
+      bits = e.colorCount == 255 ? 8 : BitsOfColorCount(e.colorCount);
     if (bits == 0 && !r.cursor) bits = 24;
     p.ICO_BitCount[size_t(i)] = bits;
     uint8_t sig[8];
@@ -297,9 +299,8 @@ void ReadFile(Reading& r, TIOMaskPtr& mask) {
   }
   const Entry& e = entries[size_t(index)];
   if (e.offset + int64_t(kDibHeaderSize) >= size) {
-    r.Fail(iecInvalid, "image " + std::to_string(index) + " at offset " +
-                           std::to_string(e.offset) + " lies beyond the " + std::to_string(size) +
-                           "-byte file");
+    r.Fail(iecInvalid, "image " + std::to_string(index) + " at offset " + std::to_string(e.offset) +
+                           " lies beyond the " + std::to_string(size) + "-byte file");
     return;
   }
   if (r.cursor) {

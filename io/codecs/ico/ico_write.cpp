@@ -8,6 +8,8 @@
 
 #include "bitmap/neurquant.h"
 #include "io/codecs/bmp/bmp_format.h"
+#include "io/codecs/common/vkpalette.h"
+#include "io/codecs/common/vkrowbits.h"
 #include "io/codecs/ico/ico_format.h"
 #include "io/codecs/ico/icofilter.h"
 #include "io/codecs/png/pngfilt.h"
@@ -47,8 +49,10 @@ int32_t PelsPerMeter(int dpi) {
   return static_cast<int32_t>(Round(static_cast<double>(dpi) / 2.54 * 100.0));
 }
 
-void Put(std::vector<uint8_t>& out, const TRGB& c) {
-  out.insert(out.end(), {c.b, c.g, c.r, 0});
+void Put(std::vector<uint8_t>& out, const std::vector<TRGB>& palette) {
+  const size_t at = out.size();
+  out.resize(at + palette.size() * PaletteEntryBytes(pelBGRX));
+  EncodePaletteEntries(palette.data(), int(palette.size()), pelBGRX, out.data() + at);
 }
 
 // A DIB entry: header with doubled height, palette, colour rows and AND mask, bottom-up.
@@ -76,8 +80,7 @@ void EncodeDib(TVkBitmap& img, int bits, TIOParams& p, std::vector<uint8_t>& out
       work = MakeTwoColorCopy(img, pal);
       src = work.get();
     }
-    Put(out, pal[0]);
-    Put(out, pal[1]);
+    Put(out, {pal[0], pal[1]});
     for (int y = h - 1; y >= 0; --y) {
       std::fill(row.begin(), row.end(), 0);
       std::copy_n(src->Scanline(y), VkUsedRowBytes(w, 1), row.begin());
@@ -93,19 +96,17 @@ void EncodeDib(TVkBitmap& img, int bits, TIOParams& p, std::vector<uint8_t>& out
       const int n = 1 << bits;
       std::vector<TRGB> palette(size_t(n), TRGB{0, 0, 0});
       TVkQuantizer q(src, palette.data() + 1, n - 1);
-      for (const TRGB& c : palette) Put(out, c);
+      Put(out, palette);
       p.ColorMap.assign(palette.begin() + 1, palette.end());
       p.ColorMapCount = n - 1;
+      std::vector<uint8_t> idx(static_cast<size_t>(w));
       for (int y = h - 1; y >= 0; --y) {
         std::fill(row.begin(), row.end(), 0);
         const TRGB* px = reinterpret_cast<const TRGB*>(src->Scanline(y));
-        for (int x = 0; x < w; ++x) {
-          const int i = opaque(x, y) ? std::clamp(q.GetRGBIndex(px[x]), 0, n - 2) + 1 : 0;
-          if (bits == 8)
-            row[size_t(x)] = uint8_t(i);
-          else
-            row[size_t(x) >> 1] |= uint8_t((x & 1) ? i : i << 4);
-        }
+        for (int x = 0; x < w; ++x)
+          idx[size_t(x)] =
+              uint8_t(opaque(x, y) ? std::clamp(q.GetRGBIndex(px[x]), 0, n - 2) + 1 : 0);
+        PackIndices(idx.data(), bits, w, row.data());
         out.insert(out.end(), row.begin(), row.end());
       }
     } else {
@@ -132,8 +133,7 @@ void EncodeDib(TVkBitmap& img, int bits, TIOParams& p, std::vector<uint8_t>& out
 }
 
 // A PNG entry at the depth; bits receives what the PNG codec wrote.
-bool EncodePng(TVkBitmap& img, int depth, const TIOParams& p, TProgressRec& progress,
-               Encoded& e) {
+bool EncodePng(TVkBitmap& img, int depth, const TIOParams& p, TProgressRec& progress, Encoded& e) {
   TIOParams pp = p;
   pp.SamplesPerPixel = depth == 32 ? 4 : depth == 24 ? 3 : 1;
   pp.BitsPerSample = depth >= 24 ? 8 : depth;
@@ -208,8 +208,10 @@ void WriteFile(TStream& s, TVkBitmap& bitmap, TIOParams& p, std::span<const int>
     }
     if (cursor) {  // the hot spot, scaled to the entry
       const int sw = std::max(1, bitmap.Width()), sh = std::max(1, bitmap.Height());
-      d.planes = static_cast<uint16_t>(std::clamp<int64_t>(int64_t(p.CUR_XHotSpot) * en.width / sw, 0, en.width - 1));
-      d.bitCount = static_cast<uint16_t>(std::clamp<int64_t>(int64_t(p.CUR_YHotSpot) * en.height / sh, 0, en.height - 1));
+      d.planes = static_cast<uint16_t>(
+          std::clamp<int64_t>(int64_t(p.CUR_XHotSpot) * en.width / sw, 0, en.width - 1));
+      d.bitCount = static_cast<uint16_t>(
+          std::clamp<int64_t>(int64_t(p.CUR_YHotSpot) * en.height / sh, 0, en.height - 1));
     }
     d.bytes = static_cast<uint32_t>(en.data.size());
     d.offset = static_cast<uint32_t>(offset);
