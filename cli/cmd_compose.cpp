@@ -1,4 +1,5 @@
-// tessaly-cli compose --base FILE|WxH [--layer FILE[@X,Y]]... [--shadow] [--key RRGGBB] OUT
+// tessaly-cli compose --base FILE|WxH [--layer FILE[@X,Y]]... [--shadow] [--key RRGGBB]
+//                     [--set FIELD=VALUE]... OUT
 // Builds a stack as the editor does and writes it as a layers file (.lyr) or merged as an image.
 #include <cctype>
 #include <cstdlib>
@@ -71,6 +72,7 @@ int RunCompose(Args& args) {
   for (const std::string& s : args.Values("--layer")) layers.push_back(ParseLayer(s));
   const bool shadow = args.Flag("--shadow");
   const std::optional<TRGB> key = ParseKey(args.Value("--key"));
+  const std::vector<Setting> settings = ParseSettings(args.Values("--set"));
   const std::vector<std::string> files = args.Operands();
   if (base.empty()) throw UsageError("compose needs --base FILE or --base WxH");
   if (files.size() != 1) throw UsageError("compose needs one output file");
@@ -128,6 +130,7 @@ int RunCompose(Args& args) {
   }
   view.SetLayersCurrent(0);
   if (key) view.Layer(0)->Bitmap()->SetTransparentColors(*key, *key, 0);
+  ApplySettings(settings, io.Params());
   io.SaveToFile(out);
   if (io.Aborting()) return FileError(out, io, "cannot be written");
   return 0;

@@ -6,13 +6,6 @@
 
 namespace tessaly::cli {
 
-namespace {
-
-struct Setting {
-  std::string name, value;
-};
-
-// Splits and checks every --set before any file is touched, so a typo is a usage error.
 std::vector<Setting> ParseSettings(const std::vector<std::string>& sets) {
   std::vector<Setting> settings;
   TIOParams scratch;
@@ -28,7 +21,12 @@ std::vector<Setting> ParseSettings(const std::vector<std::string>& sets) {
   return settings;
 }
 
-}  // namespace
+void ApplySettings(const std::vector<Setting>& settings, TIOParams& params) {
+  for (const Setting& s : settings) {
+    std::string unused;
+    SetIOParamField(params, s.name, s.value, unused);
+  }
+}
 
 int RunConvert(Args& args) {
   const int frame = args.Count("--frame");
@@ -52,10 +50,7 @@ int RunConvert(Args& args) {
   }
   TIOParams& params = io.Params();
   params.BMP_HandleTransparency = true;
-  for (const Setting& s : settings) {
-    std::string unused;
-    SetIOParamField(params, s.name, s.value, unused);
-  }
+  ApplySettings(settings, params);
   try {
     io.SaveToFile(out);
   } catch (const std::exception& e) {

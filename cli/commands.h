@@ -2,12 +2,16 @@
 // written (one line "FILE: reason" on standard error), 2 a usage error (raised as UsageError).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "cli/cliargs.h"
 #include "io/vkprogress.h"
 
 namespace tessaly {
+class TIOParams;
 class TVarnokeIO;
-}
+}  // namespace tessaly
 
 namespace tessaly::cli {
 
@@ -23,6 +27,14 @@ int RunFrames(Args& args);
 // for OUT's extension (or OUT has none) and OUT is not an existing device or FIFO; checked
 // before any file is read.
 void RequireWritableOutput(const std::string& out);
+
+// --set FIELD=VALUE: every value is split and checked before any file is touched (a bad one is
+// a usage error), then applied to the parameters the output is written with.
+struct Setting {
+  std::string name, value;
+};
+std::vector<Setting> ParseSettings(const std::vector<std::string>& sets);
+void ApplySettings(const std::vector<Setting>& settings, TIOParams& params);
 
 // Reports "FILE: reason (cause)" on standard error and answers 1; with Json also prints
 // {"file":FILE,"error":reason,"cause":cause} on standard output, in place of the file's object.

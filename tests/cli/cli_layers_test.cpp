@@ -138,9 +138,9 @@ TEST_F(CliLayers, BaseFileAndErrors) {
 }
 
 TEST_F(CliLayers, FailedWriteKeepsTheOldOutput) {
-  // There is no CUR writer: the merged image cannot be written.
+  // There is no metafile writer: the merged image cannot be written.
   const Bytes old = Filled(10, 'o');
-  const std::string out = dir.Write("keep.cur", old);
+  const std::string out = dir.Write("keep.wmf", old);
   Result r = Cli(dir, "compose --base 8x8 --layer " + blue + " " + out);
   EXPECT_EQ(r.status, 2);  // no writer for the extension: a usage error
   EXPECT_EQ(Lines(r.err), 1) << r.err;

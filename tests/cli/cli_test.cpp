@@ -77,11 +77,9 @@ TEST(Cli, FormatsListsEveryRow) {
       json.out.find("{\"id\":8,\"name\":\"Portable Network Graphics\",\"extensions\":[\"PNG\"],"
                     "\"read\":true,\"write\":true}\n"),
       std::string::npos);
-  // R and W say what this build has: a cursor is never written, DICOM has no codec here.
-  EXPECT_NE(json.out.find("{\"id\":7,\"name\":\"Windows Cursor\",\"extensions\":[\"CUR\"],"),
-            std::string::npos);
-  EXPECT_NE(json.out.find("\"extensions\":[\"CUR\"],\"read\":"), std::string::npos);
-  EXPECT_EQ(json.out.find("\"extensions\":[\"CUR\"],\"read\":true,\"write\":true"),
+  // R and W say what this build has: cursors are written too, DICOM has no codec here.
+  EXPECT_NE(json.out.find("{\"id\":7,\"name\":\"Windows Cursor\",\"extensions\":[\"CUR\"],"
+                          "\"read\":true,\"write\":true}\n"),
             std::string::npos);
   EXPECT_NE(json.out.find("\"name\":\"DICOM Medical Image\",\"extensions\":[\"DICOM\",\"DCM\","
                           "\"DIC\",\"V2\"],\"read\":false,\"write\":false}\n"),
@@ -133,15 +131,15 @@ TEST(Cli, ConvertIsQuietAndFailedWritesKeepTheOldFile) {
   EXPECT_TRUE(fs::exists(dir.File("copy.png")));
 
   const Bytes old = {'k', 'e', 'e', 'p'};
-  const std::string cur = dir.Write("pointer.cur", old);
-  Result noWriter = Cli(dir, "convert " + png + " " + cur);
+  const std::string wmf = dir.Write("picture.wmf", old);
+  Result noWriter = Cli(dir, "convert " + png + " " + wmf);
   EXPECT_EQ(noWriter.status, 2);  // no writer for the extension: a usage error
-  EXPECT_EQ(noWriter.err.rfind("tessaly-cli: \".cur\" files cannot be written; writable "
+  EXPECT_EQ(noWriter.err.rfind("tessaly-cli: \".wmf\" files cannot be written; writable "
                                "extensions: ",
                                0),
             0u)
       << noWriter.err;
-  EXPECT_EQ(ReadFileBytes(cur), old);
+  EXPECT_EQ(ReadFileBytes(wmf), old);
 
   const std::string nowhere = dir.File("missing/out.png");
   Result noFolder = Cli(dir, "convert " + png + " " + nowhere);

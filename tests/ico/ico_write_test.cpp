@@ -284,6 +284,31 @@ TEST(IcoCli, ConvertWritesAMultiSizeIconAndInfoListsIt) {
   TVarnokeIO one;
   ASSERT_TRUE(one.LoadFromFile(frame, true));
   EXPECT_EQ(one.VkBitmap()->Width(), 32);
+
+  const std::string json = TempPath("info.json");
+  ASSERT_EQ(RunCommand(cli + " info --json " + ico + " > " + json), 0);
+  const std::vector<uint8_t> text = codectest::ReadFile(json);
+  const std::string info(text.begin(), text.end());
+  EXPECT_NE(info.find("\"image_count\":4"), std::string::npos) << info;
+  EXPECT_NE(
+      info.find("\"frames\":[{\"width\":16,\"height\":16,\"bit_count\":32,\"format\":\"bmp\"},"),
+      std::string::npos)
+      << info;
+  EXPECT_NE(info.find("{\"width\":256,\"height\":256,\"bit_count\":32,\"format\":\"png\"}]"),
+            std::string::npos)
+      << info;
+
+  const std::string composed = TempPath("composed.cur");
+  ASSERT_EQ(
+      RunCommand(cli + " compose --base 32x32 --layer " + png +
+                 " --set ICO_Sizes=16x16,32x32 --set ICO_BitCount=32,1 --set CUR_XHotSpot=8 " +
+                 composed),
+      0);
+  TVarnokeIO cur;
+  cur.Params().SetImageIndex(1);
+  ASSERT_TRUE(cur.LoadFromFile(composed, true)) << cur.LastError();
+  EXPECT_EQ(cur.Params().ImageCount(), 2);
+  EXPECT_EQ(cur.Params().BitsPerSample, 1);
 }
 
 }  // namespace

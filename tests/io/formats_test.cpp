@@ -14,7 +14,7 @@ TEST(Registry, RowsInRegistrationOrderWithTheirAbilities) {
   ASSERT_NE(cur, nullptr);
   EXPECT_EQ(cur->FullName, "Windows Cursor");
   EXPECT_TRUE(cur->CanRead());
-  EXPECT_FALSE(cur->CanWrite());
+  EXPECT_TRUE(cur->CanWrite());  // cursors are written too
   EXPECT_FALSE(FindFormatById(ftPS)->CanRead());
   EXPECT_TRUE(FindFormatById(ftPNG)->InternalFormat);
   EXPECT_EQ(FindFormatById(ftUnknown), nullptr);

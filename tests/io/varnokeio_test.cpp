@@ -256,14 +256,18 @@ TEST(VarnokeIO, UnknownExtensionOnAFreshComponentWritesJpeg) {
   }
 }
 
-TEST(VarnokeIO, CursorFilesAreNotWritten) {
+// Cursors are written (the original system had no cursor writer); metafiles are not.
+TEST(VarnokeIO, CursorFilesAreWrittenMetafilesAreNot) {
   ScratchDir dir;
   TVkBitmap source(2, 2, vk24RGB, 0);
   TVarnokeIO io(&source);
   io.SaveToFile(dir.File("pointer.CUR"));
+  EXPECT_FALSE(io.Aborting()) << io.LastError();
+  EXPECT_TRUE(fs::exists(dir.File("pointer.CUR")));
+  io.SaveToFile(dir.File("picture.WMF"));
   EXPECT_TRUE(io.Aborting());
-  EXPECT_EQ(io.LastError(), "Windows Cursor writing is not supported");
-  EXPECT_FALSE(fs::exists(dir.File("pointer.CUR")));
+  EXPECT_EQ(io.LastError(), "Windows Metafile writing is not supported");
+  EXPECT_FALSE(fs::exists(dir.File("picture.WMF")));
 }
 
 TEST(VarnokeIO, SavingAnEmptyBitmapRaises) {

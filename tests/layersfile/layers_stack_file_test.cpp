@@ -275,13 +275,13 @@ TEST_F(StackFile, FailedFileSaveKeepsTheOldFile) {
   const std::vector<uint8_t> before = ReadFileBytes(name);
   TVarnokeIO io;
   io.SetAttachedVarnokeView(&view);
-  io.Params().VKN_Compression = ftCUR;  // there is no CUR writer: the save fails midway
+  io.Params().VKN_Compression = ftWMF;  // there is no metafile writer: the save fails midway
   io.SaveToFileVKN(name);
   EXPECT_TRUE(io.Aborting());
-  EXPECT_NE(io.LastError().find("file type 7"), std::string::npos) << io.LastError();
+  EXPECT_NE(io.LastError().find("file type 9"), std::string::npos) << io.LastError();
   EXPECT_EQ(ReadFileBytes(name), before);
   // The view's own file form keeps it too.
-  EXPECT_THROW(view.LayersSaveToFile(name, ftCUR), EVkException);
+  EXPECT_THROW(view.LayersSaveToFile(name, ftWMF), EVkException);
   EXPECT_EQ(ReadFileBytes(name), before);
 }
 

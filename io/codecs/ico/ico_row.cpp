@@ -1,27 +1,42 @@
-// The ICO and CUR registry rows. Read and Write come with the codec (ICOReadStream,
-// CURReadStream, ICOWriteStream); cursors are never written.
+// The ICO and CUR registry rows: readers, writers (one image per ICO_Sizes entry), the entry
+// counts, and each entry's size and depth for `tessaly-cli info --json`.
+#include <algorithm>
+#include <span>
+#include <string>
+
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/ico/ico_format.h"
+#include "io/codecs/ico/icofilter.h"
 #include "io/codecs/vkcodecrow.h"
 #include "io/vkcodecdispatch.h"
 #include "io/vkdetect.h"
+#include "io/vkpeek.h"
 
 namespace tessaly {
 
 namespace {
 
-constexpr int kIconType = 1;
-constexpr int kCursorType = 2;
-
 TIOFileType SniffIcon(TStream& s) {
-  return TryIconDirectory(s, kIconType) ? ftICO : ftUnknown;
+  return TryIconDirectory(s, ico::kTypeIcon) ? ftICO : ftUnknown;
 }
 TIOFileType SniffCursor(TStream& s) {
-  return TryIconDirectory(s, kCursorType) ? ftCUR : ftUnknown;
+  return TryIconDirectory(s, ico::kTypeCursor) ? ftCUR : ftUnknown;
 }
 
 int CountCursors(TStream& s) {
   int count = -1;
-  return TryIconDirectory(s, kCursorType, &count) ? count : -1;
+  return TryIconDirectory(s, ico::kTypeCursor, &count) ? count : -1;
+}
+
+int ReadIcon(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, TIOMaskPtr& mask,
+             int64_t, bool paramsOnly) {
+  ICOReadStream(s, bitmap, p, 0, false, mask, progress, paramsOnly);
+  return p.ImageCount();
+}
+int ReadCursor(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress,
+               TIOMaskPtr& mask, int64_t, bool paramsOnly) {
+  CURReadStream(s, bitmap, p, false, mask, progress, paramsOnly);
+  return p.ImageCount();
 }
 
 void Prepare(TVkBitmap& bitmap, TIOParams& p, bool) {
@@ -30,6 +45,62 @@ void Prepare(TVkBitmap& bitmap, TIOParams& p, bool) {
     p.BitsPerSample = 1;
     p.SamplesPerPixel = 1;
   }
+}
+
+// The leading ICO_Sizes entries with a width, and their bit counts.
+size_t EntryCount(const TIOParams& p) {
+  size_t n = 0;
+  while (n < p.ICO_Sizes.size() && p.ICO_Sizes[n].cx > 0) ++n;
+  return n;
+}
+void WriteIcon(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, bool) {
+  const size_t n = EntryCount(p);
+  ICOWriteStream(s, bitmap, p, std::span<const int>(p.ICO_BitCount.data(), n),
+                 std::span<const TIOSize>(p.ICO_Sizes.data(), n), progress);
+}
+void WriteCursor(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, bool) {
+  const size_t n = EntryCount(p);
+  CURWriteStream(s, bitmap, p, std::span<const int>(p.ICO_BitCount.data(), n),
+                 std::span<const TIOSize>(p.ICO_Sizes.data(), n), progress);
+}
+
+// Each entry's size, bit depth and kind, from the directory and the entry's own header (a DIB
+// information header or a PNG IHDR); cursors add their hot spot.
+std::vector<TVkFrameFacts> Describe(TStream& s) {
+  std::vector<TVkFrameFacts> frames;
+  TVkPeeker p(s);
+  const uint64_t type = p.LE(2, 2), count = p.LE(4, 2);
+  if (p.LE(0, 2) != 0 || (type != ico::kTypeIcon && type != ico::kTypeCursor) ||
+      count == ~uint64_t(0))
+    return frames;
+  for (uint64_t i = 0; i < count; ++i) {
+    uint8_t b[ico::kEntrySize];
+    if (!p.Read(ico::kHeaderSize + int64_t(i) * ico::kEntrySize, b, ico::kEntrySize)) break;
+    ico::Entry e;
+    e.Read(b);
+    uint8_t head[32] = {};
+    const bool have = p.Read(e.offset, head, sizeof head);
+    const bool png = have && ico::IsPng(head);
+    int bits = type == ico::kTypeIcon ? e.bitCount : 0;
+    if (png) {  // IHDR: bit depth at 24, colour type at 25
+      static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+      bits = head[24] * (head[25] <= 6 ? kChannels[head[25]] : 0);
+    } else if (have && bmp::GetLE(head + 14, 2) != 0) {
+      bits = int(bmp::GetLE(head + 14, 2));
+    } else if (bits == 0 && e.colorCount != 0) {
+      bits = ico::BitsOfColorCount(e.colorCount);
+    }
+    TVkFrameFacts f = {{"width", std::to_string(e.Width())},
+                       {"height", std::to_string(e.Height())},
+                       {"bit_count", std::to_string(bits)},
+                       {"format", png ? "\"png\"" : "\"bmp\""}};
+    if (type == ico::kTypeCursor) {
+      f.push_back({"hot_x", std::to_string(e.planes)});
+      f.push_back({"hot_y", std::to_string(e.bitCount)});
+    }
+    frames.push_back(std::move(f));
+  }
+  return frames;
 }
 
 }  // namespace
@@ -43,13 +114,17 @@ const TVkCodecRow& CodecRow_ico() {
     r.RegistryOrder = 7;
     r.SaveOrder = 12;
     r.Detect = {{11, SniffIcon}};
+    r.Read = ReadIcon;
+    r.Write = WriteIcon;
     r.Prepare = Prepare;
     r.Count = IconHeaderCount;
+    r.Describe = Describe;
     return r;
   }();
   return row;
 }
 
+// Cursors are written too (the same entries with a hot spot), which the original system lacked.
 const TVkCodecRow& CodecRow_cur() {
   static const TVkCodecRow row = [] {
     TVkCodecRow r;
@@ -59,8 +134,11 @@ const TVkCodecRow& CodecRow_cur() {
     r.RegistryOrder = 8;
     r.SaveOrder = 25;
     r.Detect = {{12, SniffCursor}};
-    r.RegistryWrite = false;
+    r.Read = ReadCursor;
+    r.Write = WriteCursor;
+    r.Prepare = Prepare;
     r.Count = CountCursors;
+    r.Describe = Describe;
     return r;
   }();
   return row;
