@@ -27,7 +27,8 @@ std::unique_ptr<TVkBitmap> MakePicture(Kind kind) {
   auto clamp = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
   if (kind == kRle8) {
     auto b = std::make_unique<TVkBitmap>(kWidth, kHeight, vk8p, 0);
-    for (int i = 0; i < 256; ++i) b->SetPalette(i, TRGB{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
+    for (int i = 0; i < 256; ++i)
+      b->SetPalette(i, TRGB{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
     for (int y = 0; y < kHeight; ++y) {
       uint8_t* row = b->GetScanline(y);
       for (int x = 0; x < kWidth; ++x)

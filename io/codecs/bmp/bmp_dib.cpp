@@ -235,16 +235,18 @@ bool DecodeRle(TStream& s, const DibLayout& l, const DibTarget& t, int64_t avail
   int x = 0;
   int cachedRow = -1;
   uint8_t* line = nullptr;
-  auto put = [&](uint8_t v) {
-    if (x >= w) return;  // beyond the right edge: dropped
+  auto Line = [&]() {
     if (row != cachedRow) {
       const int y = l.topDown ? row : h - 1 - row;
       line = native ? bmp.Scanline(y) : plane.data() + size_t(y) * w;
       cachedRow = row;
     }
-    line[x] = v;
-    // RLE8 keeps writing the row's last pixel once a run reaches the edge; RLE4 drops the rest.
-    if (rle4 || x < w - 1) ++x;
+    return line;
+  };
+  // Past the right edge RLE8 keeps writing the row's last pixel (so the write position stays
+  // there), RLE4 drops the pixels.
+  auto atEdge = [&]() {
+    if (!rle4 && x == w) x = w - 1;
   };
   size_t i = 0;
   const size_t n = data.size();
@@ -252,9 +254,17 @@ bool DecodeRle(TStream& s, const DibLayout& l, const DibTarget& t, int64_t avail
   while (i + 1 < n && row < h) {
     const uint8_t count = data[i], value = data[i + 1];
     i += 2;
-    if (count > 0) {
-      for (int k = 0; k < count && x < w; ++k)
-        put(rle4 ? static_cast<uint8_t>((k & 1) ? value & 0x0F : value >> 4) : value);
+    if (count > 0) {  // an encoded run
+      if (x >= w) continue;
+      uint8_t* p = Line();
+      const int k = std::min<int>(count, w - x);
+      if (rle4) {
+        for (int j = 0; j < k; ++j) p[x + j] = (j & 1) ? value & 0x0F : value >> 4;
+      } else {
+        std::memset(p + x, value, size_t(k));
+      }
+      x += k;
+      atEdge();
       continue;
     }
     if (value == kRleEndOfLine) {
@@ -272,12 +282,20 @@ bool DecodeRle(TStream& s, const DibLayout& l, const DibTarget& t, int64_t avail
       i += 2;
     } else {  // a literal run of `value` pixels, padded to a 16-bit boundary
       const size_t bytes = rle4 ? (size_t(value) + 1) / 2 : value;
-      const size_t avail = std::min(bytes, n - i);
-      for (int k = 0; k < value && x < w; ++k) {
-        const size_t at = rle4 ? size_t(k) / 2 : size_t(k);
-        if (at >= avail) break;
-        put(rle4 ? static_cast<uint8_t>((k & 1) ? data[i + at] & 0x0F : data[i + at] >> 4)
-                 : data[i + at]);
+      const size_t avail = std::min(bytes, n - i);  // the data may end inside the run
+      const int pixels = rle4 ? std::min<int>(value, int(2 * avail)) : int(avail);
+      if (x < w && pixels > 0) {
+        uint8_t* p = Line();
+        const int k = std::min(pixels, w - x);
+        if (rle4) {
+          for (int j = 0; j < k; ++j)
+            p[x + j] = (j & 1) ? data[i + size_t(j) / 2] & 0x0F : data[i + size_t(j) / 2] >> 4;
+        } else {
+          std::memcpy(p + x, &data[i], size_t(k));
+          if (k < pixels) p[w - 1] = data[i + size_t(pixels) - 1];
+        }
+        x += k;
+        atEdge();
       }
       i += bytes + (bytes & 1);
     }
