@@ -84,6 +84,9 @@ struct TVkCodecRow {
   // A file of this format saved again with the parameters it was read with keeps every pixel and
   // alpha value (GIF: within its palette). The round-trip tests hold every such row to that.
   bool Lossless = false;
+  // The largest width or height the format can store (0: no limit of its own); the writer fits
+  // a larger picture into it.
+  int MaxSide = 0;
   // The registry's R and W: whether the format is read and written at all (CUR is never written,
   // PostScript never read). Read and Write below say whether this build has the code for it.
   bool RegistryRead = true;

@@ -55,6 +55,8 @@ TEST(RegistryRoundTrip, EveryWritableRowAtAwkwardSizes) {
     if (!row.InternalFormat || !row.ReaderAvailable() || !row.WriterAvailable()) continue;
     ++rows;
     for (const Size& size : kSizes) {
+      const int maxSide = row.Codec.MaxSide;
+      if (maxSide > 0 && (size.w > maxSide || size.h > maxSide)) continue;
       SCOPED_TRACE(row.FullName + " " + std::to_string(size.w) + " x " + std::to_string(size.h));
       TVkBitmap source = Pattern(size.w, size.h);
       TVarnokeIO first;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "io/codecs/bmp/bmp_format.h"
+#include "io/codecs/png/png_private.h"
 
 namespace tessaly::ico {
 
@@ -16,10 +17,9 @@ constexpr uint16_t kTypeIcon = 1;
 constexpr uint16_t kTypeCursor = 2;
 constexpr int kHotSpotSize = 4;  // a bare cursor resource starts with hot spot x and y
 constexpr int kDibHeaderSize = bmp::kInfoHeaderSize;
-constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 inline bool IsPng(const uint8_t* b) {
-  return std::memcmp(b, kPngSignature, 8) == 0;
+  return std::memcmp(b, tessaly::kPngSignature, 8) == 0;
 }
 
 // The file header.

@@ -110,6 +110,7 @@ const TVkCodecRow& CodecRow_ico() {
     TVkCodecRow r;
     r.FileType = ftICO;
     r.FullName = "Windows Icon";
+    r.MaxSide = ico::kMaxSide;
     r.Extensions = "ICO";
     r.RegistryOrder = 7;
     r.SaveOrder = 12;
@@ -130,6 +131,7 @@ const TVkCodecRow& CodecRow_cur() {
     TVkCodecRow r;
     r.FileType = ftCUR;
     r.FullName = "Windows Cursor";
+    r.MaxSide = ico::kMaxSide;
     r.Extensions = "CUR";
     r.RegistryOrder = 8;
     r.SaveOrder = 25;
