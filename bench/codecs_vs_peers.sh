@@ -27,24 +27,9 @@ export MAGICK_THREAD_LIMIT=1
 cjpeg -quality 80 -outfile "$WORK/large.jpg" "$WORK/large.ppm"
 
 source "$(dirname "$0")/timing.sh"
-time_cmd() {  # median wall time in ms of a shell command line, RUNS times; stops on a failure
-  for _ in $(seq "$RUNS"); do
-    local t0 t1
-    t0=$(now_ms)
-    bash -c "$1" > /dev/null 2>&1 || { echo "failed: $1" >&2; exit 1; }
-    t1=$(now_ms)
-    echo "$t1 - $t0" | bc -l
-  done | median
-}
 
 printf '%-34s %10s %12s %8s\n' command ours_ms peer_ms ratio
-row() {  # label, our command, peer command
-  local mine theirs
-  mine=$(time_cmd "$2")
-  theirs=$(time_cmd "$3")
-  awk -v l="$1" -v m="$mine" -v t="$theirs" 'BEGIN {
-    printf "%-34s %10.1f %12.1f %8.2f\n", l, m, t, (t > 0 ? m / t : 0) }'
-}
+row() { peer_row 34 "$@"; }  # label, our command, peer command
 W=$WORK
 row "PNG -> PNG  vs convert" "$CLI convert $W/large.png $W/o.png" "$CONVERT $W/large.png $W/p.png"
 row "PNG RGBA -> PNG  vs convert" "$CLI convert $W/alpha.png $W/o.png" "$CONVERT $W/alpha.png PNG32:$W/p.png"

@@ -25,24 +25,9 @@ export MAGICK_THREAD_LIMIT=1
 "$CONVERT" "$WORK/large.ppm" -type TrueColor "BMP3:$WORK/large.bmp"
 
 source "$(dirname "$0")/timing.sh"
-time_cmd() {  # median wall time in ms of a shell command line, RUNS times; stops on a failure
-  for _ in $(seq "$RUNS"); do
-    local t0 t1
-    t0=$(now_ms)
-    bash -c "$1" > /dev/null 2>&1 || { echo "failed: $1" >&2; exit 1; }
-    t1=$(now_ms)
-    echo "$t1 - $t0" | bc -l
-  done | median
-}
 
 printf '%-34s %10s %12s %8s\n' command ours_ms peer_ms ratio
-row() {  # label, our command, peer command
-  local mine theirs
-  mine=$(time_cmd "$2")
-  theirs=$(time_cmd "$3")
-  awk -v l="$1" -v m="$mine" -v t="$theirs" 'BEGIN {
-    printf "%-34s %10.1f %12.1f %8.2f\n", l, m, t, (t > 0 ? m / t : 0) }'
-}
+row() { peer_row 34 "$@"; }  # label, our command, peer command
 W=$WORK
 row "GIF -> RGB  vs gif2rgb" "$CLI convert --set SamplesPerPixel=3 $W/large.gif $W/o.bmp" "gif2rgb -1 -o $W/p.rgb $W/large.gif"
 row "GIF -> BMP  vs convert" "$CLI convert --set SamplesPerPixel=3 $W/large.gif $W/o.bmp" \

@@ -32,28 +32,13 @@ fi
 "$CLI" convert --set PCX_Compression=ioPCX_RLE "$WORK/large.ppm" "$WORK/large.pcx"
 
 source "$(dirname "$0")/timing.sh"
-time_cmd() {  # median wall time in ms of a shell command line, RUNS times; stops on a failure
-  for _ in $(seq "$RUNS"); do
-    local t0 t1
-    t0=$(now_ms)
-    bash -c "$1" > /dev/null 2>&1 || { echo "failed: $1" >&2; exit 1; }
-    t1=$(now_ms)
-    echo "$t1 - $t0" | bc -l
-  done | median
-}
 W=$WORK
 # The decoded image goes to /dev/null as PPM on both sides (ours through a .ppm link to it, which
 # the CLI writes in place), so that the disk and our safe save's sync stay out of the timing.
 ln -s /dev/null "$W/null.ppm"
 echo "Whole commands (decode, then write PPM to /dev/null), median of $RUNS:"
 printf '%-30s %10s %10s %8s\n' command ours_ms peer_ms ratio
-row() {  # label, our command, peer command
-  local mine theirs
-  mine=$(time_cmd "$2")
-  theirs=$(time_cmd "$3")
-  awk -v l="$1" -v m="$mine" -v t="$theirs" 'BEGIN {
-    printf "%-30s %10.1f %10.1f %8.2f\n", l, m, t, (t > 0 ? m / t : 0) }'
-}
+row() { peer_row 30 "$@"; }  # label, our command, peer command
 PILSAVE="$PY -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2], \"PPM\")'"
 OURS="$CLI convert"
 row "PCX RLE24 vs pcxtoppm" "$OURS $W/large.pcx $W/null.ppm" "pcxtoppm $W/large.pcx > /dev/null"

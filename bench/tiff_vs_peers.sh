@@ -26,24 +26,9 @@ tiffcp -c lzw:2 "$WORK/none.tif" "$WORK/lzw.tif"
 tiffcp -c packbits "$WORK/none.tif" "$WORK/packbits.tif"
 
 source "$(dirname "$0")/timing.sh"
-time_cmd() {  # median wall time in ms of a shell command line, RUNS times; stops on a failure
-  for _ in $(seq "$RUNS"); do
-    local t0 t1
-    t0=$(now_ms)
-    bash -c "$1" > /dev/null 2>&1 || { echo "failed: $1" >&2; exit 1; }
-    t1=$(now_ms)
-    echo "$t1 - $t0" | bc -l
-  done | median
-}
 
 printf '%-40s %10s %12s %8s\n' command ours_ms peer_ms ratio
-row() {  # label, our command, peer command
-  local mine theirs
-  mine=$(time_cmd "$2")
-  theirs=$(time_cmd "$3")
-  awk -v l="$1" -v m="$mine" -v t="$theirs" 'BEGIN {
-    printf "%-40s %10.1f %12.1f %8.2f\n", l, m, t, (t > 0 ? m / t : 0) }'
-}
+row() { peer_row 40 "$@"; }  # label, our command, peer command
 W=$WORK
 row "LZW+predictor decode  vs tiffinfo -D" "$CLI info $W/lzw.tif" "tiffinfo -D $W/lzw.tif"
 row "LZW+predictor decode  vs convert" "$CLI info $W/lzw.tif" "$CONVERT $W/lzw.tif null:"
