@@ -188,7 +188,7 @@ class TForm1 : public QMainWindow {
           *ZoomSelection1 = nullptr, *SelectMagicWand1 = nullptr, *SelectLasso1 = nullptr,
           *MoveLayers1 = nullptr, *RotateLayers1 = nullptr;
 
-  // ---------- Part 1.5 ----------
+  // ---------- pixel tools and view modes ----------
   void Paint1Click();
   void Paint2Click();
   void PenColor1Select();
@@ -222,7 +222,7 @@ class TForm1 : public QMainWindow {
   TColor PenColor() const;
   TColor SwatchColor() const { return fSwatchColor; }
 
-  // ---------- Part 1.3 ----------
+  // ---------- drag and drop composition ----------
   // Folder empty: SmallObjects in the program's folder.
   void LoadObjectLibrary(const std::string& Folder = "");
   void VarnokeView1DragOver(const TVkDragSource& Source, int X, int Y, bool& Accept);

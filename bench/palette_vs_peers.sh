@@ -13,7 +13,6 @@ for tool in convert compare pngquant; do
 done
 BENCH_DIR=$(cd "$(dirname "$0")" && pwd)
 CORPUS=${TESSALY_CORPUS:-$BENCH_DIR/../../shared/corpus}
-[ -d "$CORPUS" ] || CORPUS=/work/shared/corpus
 PHOTO="$CORPUS/oracle-refs/libtiff-pics/quad-jpeg.tif.png"  # a 512 x 384 photograph
 [ -f "$PHOTO" ] || { echo "palette_vs_peers: $PHOTO missing" >&2; exit 2; }
 

@@ -13,7 +13,7 @@ set -uo pipefail
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 RUNS=${1:-2000}
 CLI=${CLI:-$SRC/build/tessaly-cli}
-CORPUS=${CORPUS:-$(for d in "$SRC/../shared/corpus" /work/shared/corpus; do [ -d "$d" ] && echo "$d" && break; done)}
+CORPUS=${CORPUS:-${TESSALY_CORPUS:-$SRC/../shared/corpus}}
 JOBS=${JOBS:-2}
 RATIO=${RATIO:-0.004}          # share of bits zzuf flips
 WORK=${WORK:-$SRC/build-fuzz/cli}
