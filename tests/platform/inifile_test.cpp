@@ -18,7 +18,7 @@ TEST(IniFile, WritesSectionsInFirstWrittenOrderAndReadsWithoutCase) {
     EXPECT_EQ(ini.ReadInteger("Window", "State", 7), 7);  // missing file, missing key
     ini.WriteString("MRF", "1", "/a/b.png");
     ini.WriteInteger("Window", "Left", 10);
-    ini.WriteString("Default", "Path", "/home/x/Desktop/");
+    ini.WriteString("Default", "Path", "/users/x/Desktop/");
     ini.WriteInteger("window", "LEFT", 12);  // same key, other case
     ini.WriteString("Window", "Top", "abc");
   }
@@ -34,6 +34,6 @@ TEST(IniFile, WritesSectionsInFirstWrittenOrderAndReadsWithoutCase) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(),
-            "[Window]\nLeft=12\nTop=abc\n\n[Default]\nPath=/home/x/Desktop/\n\n[MRF]\n1=/c.png\n");
+            "[Window]\nLeft=12\nTop=abc\n\n[Default]\nPath=/users/x/Desktop/\n\n[MRF]\n1=/c.png\n");
   std::filesystem::remove(path);
 }
