@@ -32,9 +32,7 @@ struct TLosslessFiles {
 };
 const TLosslessFiles kFiles[] = {
     {ftPNG, "pngsuite/png", [](const std::string& n) { return n[0] != 'x'; }},
-    // Open: a gray picture written at 4 bits by the BMP and PCX writers takes the quantizer's
-    // 16-level gray ramp, so levels off the ramp move (pal4gs.bmp has 12, np_2planes.pcx 4).
-    {ftBMP, "bmpsuite/g", [](const std::string& n) { return n != "pal4gs.bmp"; }},
+    {ftBMP, "bmpsuite/g", Any},
     {ftBMP, "generated/bmp", Any},
     {ftGIF, "generated/gif", Any},
     {ftGIF, "gif-test-suite/gifs", Any},
@@ -46,7 +44,7 @@ const TLosslessFiles kFiles[] = {
               n.find("cielab") == std::string::npos;
      }},
     {ftTGA, "generated/tga", Any},
-    {ftPCX, "generated/pcx", [](const std::string& n) { return n != "np_2planes.pcx"; }},
+    {ftPCX, "generated/pcx", Any},
     {ftDCX, "generated/dcx", Any},
     {ftPXM, "generated/pnm", Any},
     {ftWBMP, "generated/wbmp", Any},
@@ -132,4 +130,52 @@ TEST(LosslessRoundTrip, EveryLosslessRowKeepsEveryPixelOfItsFiles) {
   }
   if (checked == 0)
     GTEST_SKIP() << "no lossless files found (corpus in " << tessaly::testing::CorpusDir() << ")";
+}
+
+// Every palette writer keeps a gray picture's own levels when they fit its palette (the
+// quantizer's even ramp would move each level off it), and otherwise gives each pixel the
+// nearest ramp level.
+TEST(LosslessRoundTrip, PaletteWritersKeepGrayLevelsThatFit) {
+  struct TCase {
+    const char* ext;
+    void (*set)(TIOParams&);
+  };
+  const TCase cases[] = {
+      {"bmp", [](TIOParams& p) { p.BitsPerSample = 4, p.SamplesPerPixel = 1; }},
+      {"pcx", [](TIOParams& p) { p.BitsPerSample = 4, p.SamplesPerPixel = 1; }},
+      {"tga", [](TIOParams& p) { p.BitsPerSample = 4, p.SamplesPerPixel = 1; }},
+      {"gif", [](TIOParams& p) { p.BitsPerSample = 4, p.SamplesPerPixel = 1; }},
+      {"ico", [](TIOParams& p) { p.ICO_BitCount[0] = 4; }},
+      {"png", [](TIOParams& p) { p.BitsPerSample = 4, p.SamplesPerPixel = 1; }},
+  };
+  // 12 levels off the 16-entry ramp (fits a 4-bit palette, and an icon's 15 colours beside
+  // its transparent entry), then 40 levels (which do not).
+  for (const int levels : {12, 40}) {
+    TVkBitmap gray(levels, 2, vk24RGB);
+    for (int x = 0; x < levels; ++x) {
+      const uint8_t v = uint8_t(3 + x * 250 / levels);
+      gray.SetPixels(x, 0, TRGB{v, v, v});
+      gray.SetPixels(x, 1, TRGB{v, v, v});
+    }
+    tessaly::testing::ScratchDir dir;
+    for (const TCase& c : cases) {
+      const std::string file = dir.File(std::to_string(levels) + "." + c.ext);
+      TVkBitmap copy(gray);
+      TVarnokeIO out(&copy);
+      c.set(out.Params());
+      out.SaveToFile(file);
+      ASSERT_FALSE(out.Aborting()) << file << ": " << out.LastError();
+      TRgba back;
+      ASSERT_TRUE(Decode(file, back)) << file;
+      ASSERT_EQ(back.width, levels) << file;
+      int worst = 0;
+      for (int x = 0; x < levels; ++x) {
+        const TRGBA& p = back.pixels[size_t(x)];
+        ASSERT_TRUE(p.r == p.g && p.g == p.b) << file << " x " << x;
+        worst = std::max(worst, std::abs(p.r - gray.Pixels(x, 0).r));
+      }
+      // Exact when the levels fit; else within half a step of a 15- or 16-level ramp.
+      EXPECT_LE(worst, levels == 12 ? 0 : 9) << file;
+    }
+  }
 }

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/neurquant.h"
 #include "io/codecs/bmp/bmp_format.h"
 #include "io/codecs/bmp/bmp_rle.h"
 #include "io/codecs/bmp/bmpfilt.h"
 #include "io/codecs/common/vkpalette.h"
 #include "io/codecs/common/vkrowbits.h"
+#include "io/codecs/common/vkwriterpalette.h"
 #include "io/vktwocolor.h"
 #include "platform/vkrounding.h"
 #include "platform/vkstreams.h"
@@ -65,8 +65,8 @@ class IndexSource {
     } else {
       fOwned = std::make_unique<TVkBitmap>(src);
       fOwned->SetPixelFormat(vk24RGB);
-      fPalette.assign(size_t(1) << bits, TRGB{0, 0, 0});
-      fQuantizer = std::make_unique<TVkQuantizer>(fOwned.get(), fPalette.data(), 1 << bits);
+      fChoice = std::make_unique<TWriterPalette>(*fOwned, 1 << bits);
+      fPalette = fChoice->Colors();
       fImage = fOwned.get();
       params.ColorMap = fPalette;
       params.ColorMapCount = static_cast<int>(fPalette.size());
@@ -78,9 +78,9 @@ class IndexSource {
   void Row(int y, uint8_t* out) {
     const uint8_t* row = fImage->Scanline(y);
     const int w = fImage->Width();
-    if (fQuantizer) {
+    if (fChoice) {
       const TRGB* px = reinterpret_cast<const TRGB*>(row);
-      for (int x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(fQuantizer->GetRGBIndex(px[x]));
+      for (int x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(fChoice->Index(px[x]));
     } else {
       std::memcpy(out, row, size_t(w));
     }
@@ -90,7 +90,7 @@ class IndexSource {
   int fBits;
   TVkBitmap* fImage = nullptr;
   std::unique_ptr<TVkBitmap> fOwned;
-  std::unique_ptr<TVkQuantizer> fQuantizer;
+  std::unique_ptr<TWriterPalette> fChoice;
   std::vector<TRGB> fPalette;
 };
 

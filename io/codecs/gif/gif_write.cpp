@@ -9,6 +9,7 @@
 #include "bitmap/neurquant.h"
 #include "bitmap/vkglobals.h"
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/common/vkwriterpalette.h"
 #include "io/codecs/gif/gif_lzw.h"
 #include "io/codecs/gif/gif_private.h"
 #include "io/codecs/gif/giffilter.h"
@@ -145,7 +146,7 @@ bool EncodeImage(TVkBitmap& Bitmap, TIOParams& Params, bool AsFrame, TGifEncoded
 
   std::unique_ptr<TVkBitmap> copy;
   TVkBitmap* src = &Bitmap;
-  std::unique_ptr<TVkQuantizer> quantizer;
+  std::unique_ptr<TWriterPalette> palette;
   if (b == 1) {
     TRGB two[2] = {{0, 0, 0}, {255, 255, 255}};
     if (Bitmap.PixelFormat() != vk1g) {
@@ -182,10 +183,17 @@ bool EncodeImage(TVkBitmap& Bitmap, TIOParams& Params, bool AsFrame, TGifEncoded
       for (int i = 0; i < usable; ++i) table[size_t(i)] = Bitmap.Palette(i);
       for (int y = 0; y < h; ++y) std::copy_n(Bitmap.Scanline(y), w, &indices[size_t(y) * w]);
     } else {
-      std::vector<TRGB> map(size_t(usable), TRGB{0, 0, 0});
-      quantizer = std::make_unique<TVkQuantizer>(src, map.data(), usable);
-      std::copy(map.begin(), map.end(), table.begin());
-      MapToIndices(*src, *quantizer, indices);
+      palette = std::make_unique<TWriterPalette>(*src, usable, alpha, 255);
+      std::copy(palette->Colors().begin(), palette->Colors().end(), table.begin());
+      if (const TVkQuantizer* q = palette->ColourQuantizer()) {
+        MapToIndices(*src, *q, indices);
+      } else {
+        for (int y = 0; y < h; ++y) {
+          const auto* row = reinterpret_cast<const TRGB*>(src->Scanline(y));
+          uint8_t* out = &indices[size_t(y) * w];
+          for (int x = 0; x < w; ++x) out[x] = uint8_t(palette->Index(row[x]));
+        }
+      }
     }
   }
   if (Progress.IsAborting()) return false;
@@ -200,6 +208,7 @@ bool EncodeImage(TVkBitmap& Bitmap, TIOParams& Params, bool AsFrame, TGifEncoded
   // The background and transparent colours: the quantizer's index where it made the table and
   // knows the colour, else the nearest entry.
   auto indexOf = [&](TRGB c) {
+    const TVkQuantizer* quantizer = palette ? palette->ColourQuantizer() : nullptr;
     const int q = quantizer ? quantizer->GetRGBIndex(c) : -1;
     return uint8_t(q >= 0 && q < usable ? q : NearestEntry(table, usable, c));
   };

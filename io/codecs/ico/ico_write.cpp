@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/neurquant.h"
 #include "io/codecs/bmp/bmp_format.h"
 #include "io/codecs/common/vkpalette.h"
 #include "io/codecs/common/vkrowbits.h"
+#include "io/codecs/common/vkwriterpalette.h"
 #include "io/codecs/ico/ico_format.h"
 #include "io/codecs/ico/icofilter.h"
 #include "io/codecs/png/pngfilt.h"
@@ -94,8 +94,9 @@ void EncodeDib(TVkBitmap& img, int bits, TIOParams& p, std::vector<uint8_t>& out
     }
     if (bits <= 8) {  // entry 0 is the transparent colour, the quantizer's colours follow
       const int n = 1 << bits;
+      const TWriterPalette choice(*src, n - 1, alpha, 255);
       std::vector<TRGB> palette(size_t(n), TRGB{0, 0, 0});
-      TVkQuantizer q(src, palette.data() + 1, n - 1);
+      std::copy(choice.Colors().begin(), choice.Colors().end(), palette.begin() + 1);
       Put(out, palette);
       p.ColorMap.assign(palette.begin() + 1, palette.end());
       p.ColorMapCount = n - 1;
@@ -104,8 +105,7 @@ void EncodeDib(TVkBitmap& img, int bits, TIOParams& p, std::vector<uint8_t>& out
         std::fill(row.begin(), row.end(), 0);
         const TRGB* px = reinterpret_cast<const TRGB*>(src->Scanline(y));
         for (int x = 0; x < w; ++x)
-          idx[size_t(x)] =
-              uint8_t(opaque(x, y) ? std::clamp(q.GetRGBIndex(px[x]), 0, n - 2) + 1 : 0);
+          idx[size_t(x)] = uint8_t(opaque(x, y) ? choice.Index(px[x]) + 1 : 0);
         PackIndices(idx.data(), bits, w, row.data());
         out.insert(out.end(), row.begin(), row.end());
       }

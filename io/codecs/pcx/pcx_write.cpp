@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/neurquant.h"
 #include "bitmap/vkxBitmaps.h"
 #include "io/codecs/common/vkbytereader.h"
 #include "io/codecs/common/vkpalette.h"
 #include "io/codecs/common/vkrowbits.h"
 #include "io/codecs/common/vkrunlength.h"
+#include "io/codecs/common/vkwriterpalette.h"
 #include "io/codecs/pcx/pcx_facts.h"
 #include "io/codecs/pcx/pcxfilter.h"
 #include "io/vktwocolor.h"
@@ -63,7 +63,7 @@ void PCXWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
   hd.PaletteInfo = total == 24 ? 0 : 1;
   int rowBytes = w;
   std::vector<TRGB> map;
-  std::unique_ptr<TVkQuantizer> quantizer;
+  std::unique_ptr<TWriterPalette> palette;
   switch (total) {
     case 1:
       hd.BitsPerPixel = 1, hd.Planes = 1, rowBytes = int(PackedRowBytes(w, 1));
@@ -72,8 +72,8 @@ void PCXWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
     case 4:
     case 8:
       hd.BitsPerPixel = uint8_t(total), hd.Planes = 1, rowBytes = int(PackedRowBytes(w, total));
-      map.assign(size_t(1) << total, TRGB{0, 0, 0});
-      quantizer = std::make_unique<TVkQuantizer>(src, map.data(), int(map.size()));
+      palette = std::make_unique<TWriterPalette>(*src, 1 << total);
+      map = palette->Colors();
       if (total == 4) EncodePaletteEntries(map.data(), 16, pelRGB, hd.Palette16);
       Params.ColorMap = map;
       Params.ColorMapCount = int(map.size());
@@ -106,7 +106,7 @@ void PCXWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
         break;
       case 4:
       case 8:
-        for (int x = 0; x < w; ++x) idx[x] = uint8_t(std::max(0, quantizer->GetRGBIndex(rgb[x])));
+        for (int x = 0; x < w; ++x) idx[x] = uint8_t(palette->Index(rgb[x]));
         PackIndices(idx.data(), total, w, line.data());
         break;
       default:

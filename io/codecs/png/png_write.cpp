@@ -1,13 +1,12 @@
 // PNG writer: maps the bitmap to a PNG colour type (RGB, RGBA, palette with a transparent
 // entry 0 or with an alpha per entry, gray) and hands rows to libpng.
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <vector>
 
-#include "bitmap/neurquant.h"
 #include "bitmap/vkrgbapalette.h"
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/common/vkwriterpalette.h"
 #include "io/codecs/png/png_private.h"
 #include "io/codecs/png/pngfilt.h"
 #include "io/codecs/png/vknativepng.h"
@@ -96,13 +95,11 @@ struct TPngPlan {
   int depth = 8;
   int colorType = kPngColorRGB;
   std::vector<TRGB> palette;  // PLTE
-  std::unique_ptr<TVkQuantizer> quantizer;
-  std::vector<TRGB> quantizerColors;
+  std::unique_ptr<TWriterPalette> choice;
   std::vector<TRGB> indexPalette;  // a vk8p/vk8g source's palette (gray lookup)
   int replacementForZero = 1;      // palette with alpha, indexed source
   int alphaThreshold = 225;
   int backgroundIndex = 0;
-  std::vector<uint8_t> grayIndex;  // a gray picture: the entry of each level
   std::unique_ptr<TRGBAPalette> rgbaPalette;
   std::vector<TRGB> rgbRow;  // an indexed source's row as colours
 };
@@ -164,8 +161,7 @@ void BuildRow(TPngPlan& plan, TVkBitmap& work, TVkBitmap* alpha, int y, uint8_t*
         std::copy(src, src + w, out);
       } else {
         const TRGB* p = reinterpret_cast<const TRGB*>(src);
-        for (int x = 0; x < w; ++x)
-          out[x] = static_cast<uint8_t>(plan.quantizer->GetRGBIndex(p[x]));
+        for (int x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(plan.choice->Index(p[x]));
       }
       break;
     case pokPaletteAlpha: {
@@ -176,10 +172,8 @@ void BuildRow(TPngPlan& plan, TVkBitmap& work, TVkBitmap* alpha, int y, uint8_t*
           out[x] = 0;
         } else if (IsIndexed(f)) {
           out[x] = src[x] == 0 ? static_cast<uint8_t>(plan.replacementForZero) : src[x];
-        } else if (!plan.grayIndex.empty()) {
-          out[x] = plan.grayIndex[rgb[x].r];
         } else {
-          out[x] = static_cast<uint8_t>(plan.quantizer->GetRGBIndex(rgb[x]) + 1);
+          out[x] = static_cast<uint8_t>(plan.choice->Index(rgb[x]) + 1);
         }
       }
       break;
@@ -201,9 +195,8 @@ void BuildRow(TPngPlan& plan, TVkBitmap& work, TVkBitmap* alpha, int y, uint8_t*
             v = reinterpret_cast<const uint16_t*>(src)[x];
           } else if (IsIndexed(f)) {
             v = static_cast<uint16_t>(plan.indexPalette[src[x]].r * 257);
-          } else {
-            const TRGB* p = reinterpret_cast<const TRGB*>(src);
-            v = static_cast<uint16_t>(plan.quantizer->GetRGBIndex(p[x]) * 257);
+          } else {  // a gray 24-bit picture: its level
+            v = static_cast<uint16_t>(reinterpret_cast<const TRGB*>(src)[x].r * 257);
           }
           if (plan.depth == 16) {
             out[2 * x] = static_cast<uint8_t>(v >> 8), out[2 * x + 1] = static_cast<uint8_t>(v);
@@ -295,56 +288,27 @@ void PNGWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
         plan.palette = IndexedPalette(*work);
         plan.replacementForZero = NearestEntry(plan.palette, plan.palette[0], 1);
       } else {
+        // A gray picture's levels count only where its pixels stay opaque.
         const int ncol = std::min(1 << std::min(Params.BitsPerSample, 16), 255);
-        plan.quantizerColors.assign(size_t(ncol), TRGB{0, 0, 0});
-        plan.quantizer = std::make_unique<TVkQuantizer>(work, plan.quantizerColors.data(), ncol);
+        plan.choice = std::make_unique<TWriterPalette>(*work, ncol, alpha, plan.alphaThreshold);
+        const std::vector<TRGB>& colours = plan.choice->Colors();
         plan.palette.assign(256, TRGB{0, 0, 0});
         plan.palette[0] = Params.PNG_Background;
-        std::copy(plan.quantizerColors.begin(), plan.quantizerColors.end(),
-                  plan.palette.begin() + 1);
-        size_t entries = std::min<size_t>((size_t(1) << Params.BitsPerSample) + 1, 256);
-        // Only the entries in use: the exact colours found, after the transparent one.
-        if (plan.quantizer->HasExactList())
-          entries = std::min(entries, size_t(plan.quantizer->FoundColors()) + 1);
-        if (plan.quantizer->GrayScale()) {
-          // A gray picture keeps its levels when they fit beside the transparent entry; else
-          // each level takes the nearest ramp entry (the quantizer's own gray index,
-          // r * N div 256, disagrees with its ramp i * 255 / (N - 1) unless N is 256).
-          std::array<bool, 256> used{};
-          for (int y = 0; y < h; ++y) {
-            const TRGB* rgb = reinterpret_cast<const TRGB*>(work->GetScanline(y));
-            const uint8_t* a = alpha->GetScanline(y);
-            for (int x = 0; x < w; ++x)
-              if (a[x] >= plan.alphaThreshold) used[rgb[x].r] = true;
-          }
-          const int levels = static_cast<int>(std::count(used.begin(), used.end(), true));
-          plan.grayIndex.assign(256, 0);
-          if (levels + 1 <= static_cast<int>(entries)) {
-            int k = 1;
-            for (int v = 0; v < 256; ++v)
-              if (used[size_t(v)]) {
-                plan.palette[size_t(k)] = TRGB{uint8_t(v), uint8_t(v), uint8_t(v)};
-                plan.grayIndex[size_t(v)] = static_cast<uint8_t>(k++);
-              }
-            entries = size_t(k);
-          } else {
-            for (int v = 0; v < 256; ++v)
-              plan.grayIndex[size_t(v)] =
-                  static_cast<uint8_t>((v * (ncol - 1) * 2 + 255) / 510 + 1);
-          }
-        }
+        std::copy(colours.begin(), colours.end(), plan.palette.begin() + 1);
+        // Only the entries in use, after the transparent one.
+        const size_t entries = std::min<size_t>(
+            {(size_t(1) << Params.BitsPerSample) + 1, 256, size_t(plan.choice->Used()) + 1});
         plan.palette.resize(entries);
       }
       trns = {0};
       plan.backgroundIndex = 0;
     } else if (plan.kind == pokPalette) {
-      plan.quantizerColors.assign(256, TRGB{0, 0, 0});
-      plan.quantizer = std::make_unique<TVkQuantizer>(work, plan.quantizerColors.data(), 256);
-      if (plan.quantizer->GrayScale()) {
+      plan.choice = std::make_unique<TWriterPalette>(*work, 256);
+      if (plan.choice->Gray()) {
         plan.kind = pokGray, plan.colorType = kPngColorGray;
         if (IsIndexed(f)) plan.indexPalette = IndexedPalette(*work);
       } else {
-        plan.palette = IsIndexed(f) ? IndexedPalette(*work) : plan.quantizerColors;
+        plan.palette = IsIndexed(f) ? IndexedPalette(*work) : plan.choice->Colors();
         // Only the entries in use: the source's palette, or the exact colours found.
         if (f == vk8p) {
           size_t used = size_t(std::max(work->PaletteLength(), 1));
@@ -353,11 +317,12 @@ void PNGWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
             for (int x = 0; x < w; ++x) used = std::max(used, size_t(idx[x]) + 1);
           }
           plan.palette.resize(std::min<size_t>(used, 256));
-        } else if (!IsIndexed(f) && plan.quantizer->HasExactList())
-          plan.palette.resize(std::max(1, plan.quantizer->FoundColors()));
+        } else if (!IsIndexed(f)) {
+          plan.palette.resize(size_t(plan.choice->Used()));
+        }
         if (plan.depth > 8) plan.depth = 8;
         plan.backgroundIndex = IsIndexed(f) ? NearestEntry(plan.palette, Params.PNG_Background, 0)
-                                            : plan.quantizer->GetRGBIndex(Params.PNG_Background);
+                                            : plan.choice->Index(Params.PNG_Background);
       }
     }
 

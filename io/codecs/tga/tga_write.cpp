@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/neurquant.h"
 #include "bitmap/vkgray.h"
 #include "bitmap/vkxBitmaps.h"
 #include "io/codecs/common/vkbytereader.h"
 #include "io/codecs/common/vkpalette.h"
 #include "io/codecs/common/vkrowbits.h"
 #include "io/codecs/common/vkrunlength.h"
+#include "io/codecs/common/vkwriterpalette.h"
 #include "io/codecs/tga/tga_facts.h"
 #include "io/codecs/tga/vktgafil.h"
 #include "io/vktwocolor.h"
@@ -103,10 +103,10 @@ void TGAWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, const
   }
 
   std::vector<TRGB> map;
-  std::unique_ptr<TVkQuantizer> quantizer;
+  std::unique_ptr<TWriterPalette> palette;
   if (depth == 8 && !grayFile) {
-    map.assign(size_t(colours), TRGB{0, 0, 0});
-    quantizer = std::make_unique<TVkQuantizer>(src, map.data(), int(map.size()));
+    palette = std::make_unique<TWriterPalette>(*src, colours);
+    map = palette->Colors();
     Params.ColorMap = map;
     Params.ColorMapCount = int(map.size());
   }
@@ -158,8 +158,7 @@ void TGAWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, const
         break;
       case 8:
         for (int x = 0; x < w; ++x)
-          idx[x] = grayFile ? Gray8(rgb[x], weights)
-                            : uint8_t(std::max(0, quantizer->GetRGBIndex(rgb[x])));
+          idx[x] = grayFile ? Gray8(rgb[x], weights) : uint8_t(palette->Index(rgb[x]));
         PackIndices(idx.data(), depth, w, row.data());
         break;
       case 24:
