@@ -1,4 +1,4 @@
-// tessaly-cli info [--json] [--frame N] FILE...: what the reader found in each file.
+// tessaly-cli info [--json] [--decode] [--frame N] FILE...: what the reader found in each file.
 #include <cstdio>
 
 #include "bitmap/vkxBitmaps.h"
@@ -34,28 +34,34 @@ std::string FramesJson(const std::string& file, TIOFileType fileType) {
   return json + "]";
 }
 
+// Loads what info reports: the header alone when the reader can tell from it the pixel format
+// and alpha of the bitmap a full read gives, else (or with decode, or when the header read fails,
+// so that the error is the load's own) the whole image.
+bool LoadForInfo(TVarnokeIO& io, const std::string& file, int frame, bool decode) {
+  if (!decode) {
+    if (frame >= 0) io.Params().SetImageIndex(frame);
+    io.SetParamsOnly(true);
+    if (io.LoadFromFile(file, true) && io.Params().HeaderPixelFormat != vkNull) return true;
+  }
+  io.SetParamsOnly(false);
+  if (frame >= 0) io.Params().SetImageIndex(frame);
+  return io.LoadFromFile(file, true);
+}
+
 }  // namespace
 
 int RunInfo(Args& args) {
   const bool json = args.Flag("--json");
+  const bool decode = args.Flag("--decode");
   const int frame = args.Count("--frame");
   const std::vector<std::string> files = args.Operands();
   if (files.empty()) throw UsageError("info needs at least one file");
   int status = 0;
   for (const std::string& file : files) {
-    // The header first; the whole image only when the reader cannot tell its pixel format and
-    // alpha from the header (or the header read fails, so that the error is the load's own).
     TVarnokeIO io;
-    if (frame >= 0) io.Params().SetImageIndex(frame);
-    io.SetParamsOnly(true);
     bool ok = false;
     try {
-      ok = io.LoadFromFile(file, true) && io.Params().HeaderPixelFormat != vkNull;
-      if (!ok) {
-        io.SetParamsOnly(false);
-        if (frame >= 0) io.Params().SetImageIndex(frame);
-        ok = io.LoadFromFile(file, true);
-      }
+      ok = LoadForInfo(io, file, frame, decode);
     } catch (const std::exception& e) {
       status = FileError(file, e.what(), iecInvalid, json);
       continue;

@@ -17,6 +17,20 @@ TVkBitmap Load(const TPngSpec& spec, TIOParams& params) {
   return bmp;
 }
 
+// What a header-only read says of the bitmap a full read gives.
+TIOParams ReadHeader(const TPngSpec& fixture) {
+  const std::vector<uint8_t> bytes = MakePng(fixture);
+  TBufferStream stream(bytes.data(), int64_t(bytes.size()));
+  TVkBitmap bmp;
+  TIOParams params;
+  bool aborting = false;
+  TProgressRec progress;
+  progress.Aborting = &aborting;
+  PNGReadStream(stream, bmp, params, true, progress);
+  EXPECT_FALSE(aborting);
+  return params;
+}
+
 TEST(PngRead, RgbaLoadsAs24BitWithAlphaChannel) {
   TPngSpec s;
   s.colorType = 6;
@@ -132,6 +146,8 @@ TEST(PngRead, OneBitTransparencyBecomesAlpha) {
     EXPECT_EQ(pal.Alpha(7, 1), 200);
     EXPECT_EQ(pal.Alpha(8, 1), 0);
     EXPECT_EQ(pal.Pixels(1, 0), (TRGB{255, 0, 0}));
+    EXPECT_EQ(ReadHeader(s).HeaderPixelFormat, vk24RGB);
+    EXPECT_TRUE(ReadHeader(s).HeaderHasAlpha);
 
     s.colorType = 0;
     s.palette.clear();
@@ -143,6 +159,8 @@ TEST(PngRead, OneBitTransparencyBecomesAlpha) {
     EXPECT_EQ(gray.Alpha(0, 0), 255);
     EXPECT_EQ(gray.Alpha(1, 0), 0);
     EXPECT_EQ(gray.Alpha(8, 1), 255);
+    EXPECT_EQ(ReadHeader(s).HeaderPixelFormat, vk1g);
+    EXPECT_TRUE(ReadHeader(s).HeaderHasAlpha);
   }
 }
 

@@ -11,7 +11,8 @@ namespace tessaly {
 
 constexpr uint8_t kJpegStartMarker[3] = {0xFF, 0xD8, 0xFF};  // SOI and the next marker's 0xFF
 constexpr int kJpegStartSearchPositions = 150;
-constexpr unsigned kJpegMaxMarkerData = 65533;  // 65535 minus the marker's own length field
+constexpr uint8_t kJpegEndMarker[2] = {0xFF, 0xD9};  // EOI, the last bytes of a whole file
+constexpr unsigned kJpegMaxMarkerData = 65533;       // 65535 minus the marker's own length field
 
 // "ICC_PROFILE\0", then the chunk's sequence number (from 1) and the chunk count.
 constexpr char kJpegIccIdentifier[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};

@@ -14,6 +14,7 @@
 #include "io/vkiolimits.h"
 #include "io/vkiptc.h"
 #include "io/vkorientation.h"
+#include "io/vkpeek.h"
 #include "platform/vkrounding.h"
 
 namespace tessaly {
@@ -191,14 +192,28 @@ int JPEGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool N
     const int denom = ScaleDenominator(Params, fullW, fullH);
     jpeg.Decomp_SetScale(1, denom);
     Params.JPEG_ScaleUsed = denom;
+    const double perByte =
+        Params.JPEG_Progressive ? kJpegProgressivePixelsPerByte : kJpegBaselinePixelsPerByte;
     if (ParamsOnly) {
       Params.Width = fullW;
       Params.Height = fullH;
+      // The bitmap a full read gives, from the output colours; nothing for a file the full
+      // read would refuse, nor for one that does not end in EOI (a cut file is left to the full
+      // read, which reports it).
+      const TVkJpegColorSpace out = jpeg.Decomp_GetOutColorSpace();
+      const bool known = out == vkjcsGrayscale || out == vkjcsRGB || out == vkjcsExtBGR ||
+                         out == vkjcsYCbCr || out == vkjcsCMYK;
+      TVkPeeker peek(Stream);
+      if (known && peek.Match(peek.Available() - 2, kJpegEndMarker, 2) &&
+          CheckImageAllocation(TProgressRec{}, "JPEG", fullW, fullH, Stream.Size() - start,
+                               perByte)) {
+        Params.HeaderPixelFormat = NativePixelFormat && out == vkjcsGrayscale ? vk8g
+                                   : NativePixelFormat && out == vkjcsCMYK    ? vkCMYK
+                                                                              : vk24RGB;
+        Params.HeaderHasAlpha = false;
+      }
       return 0;
     }
-
-    const double perByte =
-        Params.JPEG_Progressive ? kJpegProgressivePixelsPerByte : kJpegBaselinePixelsPerByte;
     if (!CheckImageAllocation(Progress, "JPEG", fullW, fullH, Stream.Size() - start, perByte))
       return 0;
     if (!jpeg.Decomp_StartDecompress()) {

@@ -155,7 +155,7 @@ std::vector<uint8_t> DecodeRawProfile(const std::string& text) {
   return out;
 }
 
-TPngPreScanResult PNGPreScan(TStream& Stream, TIOParams& Params) {
+TPngPreScanResult PNGPreScan(TStream& Stream, TIOParams& Params, bool HeaderOnly) {
   const int64_t start = Stream.Position();
   TPngPreScanResult result;
   TPngCutChunk& cut = result.cut;
@@ -171,6 +171,7 @@ TPngPreScanResult PNGPreScan(TStream& Stream, TIOParams& Params) {
       if (Stream.Read(head, kPngChunkHeaderSize) != kPngChunkHeaderSize) break;
       const uint32_t length = BigEndian32(head);
       const char* type = reinterpret_cast<const char*>(head + 4);
+      if (HeaderOnly && std::memcmp(type, "IDAT", 4) == 0) break;
       if (length > kPngMaxChunkLength) break;  // libpng refuses such a length itself
       if (length + kPngChunkCrcSize > Stream.Remaining()) {
         if (std::memcmp(type, "IDAT", 4) != 0) {

@@ -13,6 +13,8 @@ namespace tessaly {
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr int64_t kPngChunkHeaderSize = 8;  // big-endian length, 4-character type
 constexpr int64_t kPngChunkCrcSize = 4;
+// The IEND chunk that closes every PNG: zero length, type and CRC.
+constexpr uint8_t kPngIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
 constexpr uint32_t kPngMaxChunkLength = 0x7FFFFFFF;     // the PNG limit for one chunk's data
 constexpr uint32_t kPngMaxPixelsPerMeter = 0x7FFFFFFF;  // the PNG limit for pHYs values
 // Most text and profile data the pre-scan inflates from the compressed chunks of one file, all
@@ -55,7 +57,9 @@ struct TPngPreScanResult {
 // profile (iCCP) and PNG_Chunks ("keyword=text" for every other text chunk). A damaged chunk
 // is skipped; the walk ends at IEND, at the end of the stream or at a chunk that cannot fit,
 // which it reports when that chunk is not IDAT (a cut IDAT is only a truncated image).
-TPngPreScanResult PNGPreScan(TStream& Stream, TIOParams& Params);
+// HeaderOnly ends the walk at the first IDAT: what a header-only read reports all comes before
+// the image data, and the chunks after it are left unread.
+TPngPreScanResult PNGPreScan(TStream& Stream, TIOParams& Params, bool HeaderOnly = false);
 
 // Decodes the body of an ImageMagick-style raw profile text ("\nname\n   length\nhex...").
 // Empty when the text does not have that form.

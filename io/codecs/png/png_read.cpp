@@ -10,6 +10,7 @@
 #include "io/codecs/png/vknativepng.h"
 #include "io/ioparams.h"
 #include "io/vkiolimits.h"
+#include "io/vkpeek.h"
 #include "platform/vkrounding.h"
 
 namespace tessaly {
@@ -98,6 +99,24 @@ void OneBitAlphaRow(const uint8_t* bits, uint8_t* alpha, uint32_t width,
   for (uint32_t x = 0; x < width; ++x) alpha[x] = alphaOf[RowBit(bits, int(x)) ? 1 : 0];
 }
 
+// The alpha of bits 0 and 1 of a 1-bit image read packed (not native): from the palette's tRNS
+// entries or the transparent gray level. False when the image has no such transparency.
+bool OneBitTransparency(TVkNativePngR& png, const TPngHeader& h, bool native,
+                        std::array<uint8_t, 2>& alphaOf) {
+  if (native || h.bitDepth != 1) return false;
+  std::vector<uint8_t> trns;
+  int level = 0;
+  if (h.colorType == kPngColorPalette && png.Decomp_getTRNS(trns)) {
+    for (size_t i = 0; i < 2 && i < trns.size(); ++i) alphaOf[i] = trns[i];
+    return true;
+  }
+  if (h.colorType == kPngColorGray && png.Decomp_getTRNSGray(level) && level <= 1) {
+    alphaOf[size_t(level)] = 0;
+    return true;
+  }
+  return false;
+}
+
 // A native palette image with tRNS: alpha of each pixel from the entry of its index.
 void ApplyPaletteTransparency(TVkBitmap& Bitmap, const std::vector<uint8_t>& trns) {
   TVkBitmap* alpha = Bitmap.AlphaChannel();
@@ -116,7 +135,14 @@ void ApplyPaletteTransparency(TVkBitmap& Bitmap, const std::vector<uint8_t>& trn
 void PNGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool ParamsOnly,
                    TProgressRec& Progress) {
   const int64_t start = Stream.Position();
-  const TPngPreScanResult scan = PNGPreScan(Stream, Params);
+  // A header-only read answers for the pixels only for a file that ends in IEND: a cut one is
+  // left to the full read, which reports it.
+  bool whole = false;
+  if (ParamsOnly) {
+    TVkPeeker peek(Stream);
+    whole = peek.Match(peek.Available() - int64_t(sizeof kPngIend), kPngIend, sizeof kPngIend);
+  }
+  const TPngPreScanResult scan = PNGPreScan(Stream, Params, ParamsOnly);
   const TPngCutChunk& cut = scan.cut;
   if (cut.found && !CheckClaimedBytes(Progress, "PNG", (std::string("chunk ") + cut.type).c_str(),
                                       cut.claimed, cut.remaining))
@@ -177,21 +203,27 @@ void PNGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
     }
     Params.ColorMapCount = static_cast<int>(Params.ColorMap.size());
     Params.PNG_Interlaced = png.Decomp_getInterlaceType() != 0;
-    if (ParamsOnly) {
-      // The bitmap a full read gives: its format, and an alpha channel for four channels after
-      // the transformations (alpha samples or tRNS) or for a native palette with tRNS.
-      std::vector<uint8_t> trns;
-      Params.HeaderPixelFormat = TargetFormat(native, h);
-      Params.HeaderHasAlpha = png.Decomp_getChannels() == 4 ||
-                              (Params.HeaderPixelFormat == vk8p && png.Decomp_getTRNS(trns));
-      return;
-    }
-
     // libpng limits width and height to 2^31 - 1; the guard keeps the pixels in proportion to
     // the compressed data (deflate expands one byte to at most 1032).
     const int bitsPerPixel = h.bitDepth * SamplesPerPixelOf(h.colorType);
-    if (!CheckImageAllocation(Progress, "PNG", h.width, h.height, Stream.Size() - start,
-                              kDeflateMaxExpansion * PixelsPerByteUncompressed(bitsPerPixel)))
+    const double perByte = kDeflateMaxExpansion * PixelsPerByteUncompressed(bitsPerPixel);
+    if (ParamsOnly) {
+      // The bitmap a full read gives: its format, and an alpha channel for four channels after
+      // the transformations (alpha samples or tRNS), for a native palette with tRNS or for a
+      // packed 1-bit image with tRNS. Nothing for a file the full read would refuse.
+      if (!whole || !CheckImageAllocation(TProgressRec{}, "PNG", h.width, h.height,
+                                          Stream.Size() - start, perByte))
+        return;
+      std::vector<uint8_t> trns;
+      std::array<uint8_t, 2> oneBitAlpha{255, 255};
+      Params.HeaderPixelFormat = TargetFormat(native, h);
+      Params.HeaderHasAlpha = png.Decomp_getChannels() == 4 ||
+                              (Params.HeaderPixelFormat == vk8p && png.Decomp_getTRNS(trns)) ||
+                              OneBitTransparency(png, h, native, oneBitAlpha);
+      return;
+    }
+
+    if (!CheckImageAllocation(Progress, "PNG", h.width, h.height, Stream.Size() - start, perByte))
       return;
 
     const TVkPixelFormat format = TargetFormat(native, h);
@@ -228,18 +260,7 @@ void PNGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
     // their transparency (a palette entry's alpha, or the transparent gray level) is applied
     // here from the packed bits.
     std::array<uint8_t, 2> oneBitAlpha{255, 255};
-    bool oneBitTransparent = false;
-    if (!native && h.bitDepth == 1) {
-      std::vector<uint8_t> trns;
-      int level = 0;
-      if (h.colorType == kPngColorPalette && png.Decomp_getTRNS(trns)) {
-        for (size_t i = 0; i < 2 && i < trns.size(); ++i) oneBitAlpha[i] = trns[i];
-        oneBitTransparent = true;
-      } else if (h.colorType == kPngColorGray && png.Decomp_getTRNSGray(level) && level <= 1) {
-        oneBitAlpha[size_t(level)] = 0;
-        oneBitTransparent = true;
-      }
-    }
+    const bool oneBitTransparent = OneBitTransparency(png, h, native, oneBitAlpha);
 
     TVkBitmap* alpha = nullptr;
     if (oneBitTransparent) {
