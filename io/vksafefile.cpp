@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "platform/vkstreams.h"
 
@@ -95,29 +97,107 @@ std::string MediumError(int error) {
   return std::string("cannot be written: ") + std::strerror(error);
 }
 
-// A device or FIFO: the writer runs into memory (it may seek back to patch lengths), then the
-// bytes go to the file as they are. Nothing reaches it when the writer fails.
-bool WriteDirectly(const fs::path& target, const std::function<void(TStream&)>& Write,
-                   bool EmptyIsFailure, const bool* Aborting, std::string* Error) {
-  TMemoryStream data;
+// Memory for a device or FIFO target's bytes, in blocks that are neither zero-filled nor moved
+// as the data grows; positions and sizes behave as in a memory stream, so writers may seek back
+// to patch lengths. Without Keep it only counts: the bytes are dropped as they come.
+class TSpoolStream : public TStream {
+ public:
+  explicit TSpoolStream(bool Keep) : fKeep(Keep) {}
+  int64_t Read(void* buffer, int64_t count) override {
+    const int64_t n = std::max<int64_t>(0, std::min(count, fSize - fPosition));
+    auto* out = static_cast<uint8_t*>(buffer);
+    if (!fKeep) std::memset(out, 0, size_t(n));
+    for (int64_t done = 0; fKeep && done < n;) {
+      const int64_t k = std::min(n - done, kBlock - (fPosition + done) % kBlock);
+      std::memcpy(out + done, At(fPosition + done), size_t(k));
+      done += k;
+    }
+    fPosition += n;
+    return n;
+  }
+  int64_t Write(const void* buffer, int64_t count) override {
+    if (count <= 0) return 0;
+    if (fPosition > fSize) Zero(fSize, fPosition);  // a gap after a seek past the end
+    Reserve(fPosition + count);
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    for (int64_t done = 0; fKeep && done < count;) {
+      const int64_t k = std::min(count - done, kBlock - (fPosition + done) % kBlock);
+      std::memcpy(At(fPosition + done), in + done, size_t(k));
+      done += k;
+    }
+    fPosition += count;
+    fSize = std::max(fSize, fPosition);
+    return count;
+  }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    const int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? fPosition : fSize;
+    fPosition = std::max<int64_t>(0, base + offset);
+    return fPosition;
+  }
+  int64_t Size() override { return fSize; }
+  void SetSize(int64_t newSize) override {
+    newSize = std::max<int64_t>(0, newSize);
+    if (newSize > fSize) Zero(fSize, newSize);
+    fSize = newSize;
+    fPosition = std::min(fPosition, newSize);
+  }
+  // Writes the bytes kept to fd; False with errno set when the target failed.
+  bool SendTo(int fd) {
+    for (int64_t at = 0; fKeep && at < fSize;) {
+      const int64_t n = std::min(fSize - at, kBlock - at % kBlock);
+      const ssize_t put = ::write(fd, At(at), static_cast<size_t>(n));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        if (put == 0) errno = ENOSPC;
+        return false;
+      }
+      at += put;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr int64_t kBlock = int64_t(1) << 20;
+  uint8_t* At(int64_t offset) { return fBlocks[size_t(offset / kBlock)].get() + offset % kBlock; }
+  void Reserve(int64_t size) {
+    while (fKeep && int64_t(fBlocks.size()) * kBlock < size)
+      fBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(size_t(kBlock)));
+  }
+  void Zero(int64_t from, int64_t to) {
+    Reserve(to);
+    for (; fKeep && from < to;) {
+      const int64_t n = std::min(to - from, kBlock - from % kBlock);
+      std::memset(At(from), 0, size_t(n));
+      from += n;
+    }
+  }
+
+  bool fKeep;
+  std::vector<std::unique_ptr<uint8_t[]>> fBlocks;
+  int64_t fSize = 0, fPosition = 0;
+};
+
+// The null device: whatever reaches it is gone, so there is nothing to keep for it.
+bool IsNullDevice(const struct stat& st) {
+  return S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 && minor(st.st_rdev) == 3;
+}
+
+// A device or FIFO: the writer runs into memory, then the bytes go to the target as they are,
+// so that nothing reaches it when the writer fails. The null device gets no copy at all.
+bool WriteDirectly(const fs::path& target, const struct stat& st,
+                   const std::function<void(TStream&)>& Write, bool EmptyIsFailure,
+                   const bool* Aborting, std::string* Error) {
+  TSpoolStream data(!IsNullDevice(st));
   if (!RunWriter(data, Write, EmptyIsFailure, Aborting, Error)) return false;
   const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     *Error = MediumError(errno);
     return false;
   }
-  const uint8_t* p = data.Memory();
-  int64_t left = data.Size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *Error = MediumError(n < 0 ? errno : ENOSPC);
-      ::close(fd);
-      return false;
-    }
-    p += n;
-    left -= n;
+  if (!data.SendTo(fd)) {
+    *Error = MediumError(errno);
+    ::close(fd);
+    return false;
   }
   if (::close(fd) != 0 && errno != EINTR) {
     *Error = MediumError(errno);
@@ -148,7 +228,7 @@ bool WriteThroughTemporary(const std::string& FileName, const std::function<void
     return false;
   }
   if (exists && !S_ISREG(existing.st_mode))
-    return WriteDirectly(target, Write, EmptyIsFailure, Aborting, Error);
+    return WriteDirectly(target, existing, Write, EmptyIsFailure, Aborting, Error);
 
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   if (!fs::is_directory(dir, ec)) {

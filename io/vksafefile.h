@@ -15,7 +15,8 @@ class TStream;
 //   leaves nothing behind. It is flushed, synced and checked, then renamed over FileName
 //   (keeping FileName's permissions).
 // - An existing device or FIFO: Write goes to memory, which is then written to FileName
-//   directly; the device is never replaced. A folder or socket is refused.
+//   directly; the device is never replaced. The null device gets nothing (the bytes are only
+//   counted). A folder or socket is refused.
 // When Write raised, set *Aborting, failed a write, or (with EmptyIsFailure) wrote nothing, the
 // temporary is removed and an existing FileName stays as it was. False with Error set to the
 // reason (left empty when the writer failed without raising; *Aborting then tells why).

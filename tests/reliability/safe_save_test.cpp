@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -167,6 +169,53 @@ TEST(SafeSave, ExistingDevicesAndFifosAreWrittenInPlaceAndFoldersRefused) {
   Result folder = Cli(dir, "convert " + png + " " + dir.File("folder.png"));
   EXPECT_EQ(folder.status, 1);
   EXPECT_EQ(folder.err, dir.File("folder.png") + ": is a folder (I/O error)\n");
+}
+
+// What a writer leaves in memory-like streams: bytes, seeks back to patch them, a gap after a
+// seek past the end. A FIFO must receive exactly that, or nothing when the writer failed.
+TEST(SafeSave, AFifoGetsTheWritersBytesWithTheirPatchesOrNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(TStream&)> write;
+    bool ok;
+  };
+  const Bytes block(3 << 20, 7);  // three spool blocks
+  const Case cases[] = {
+      {"patched across blocks",
+       [&](TStream& s) {
+         s.WriteBuffer(block.data(), int64_t(block.size()));
+         s.SetPosition((1 << 20) - 2);
+         s.WriteBuffer("abcd", 4);  // over the first block boundary
+         s.SetPosition(s.Size() + 3);
+         s.WriteBuffer("z", 1);  // after a gap of three zero bytes
+       },
+       true},
+      {"raised after writing",
+       [&](TStream& s) {
+         s.WriteBuffer(block.data(), 100);
+         throw std::runtime_error("writer failed");
+       },
+       false},
+  };
+  Bytes want = block;
+  std::copy_n("abcd", 4, want.begin() + (1 << 20) - 2);
+  want.insert(want.end(), {0, 0, 0, 'z'});
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const std::string fifo = dir.File("pipe.bin");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Bytes received;
+    std::thread reader([&] { received = ReadFileBytes(fifo); });
+    std::string error;
+    const bool ok = WriteThroughTemporary(fifo, c.write, true, nullptr, &error);
+    if (!ok) ::close(::open(fifo.c_str(), O_WRONLY));  // lets the reader see the end
+    reader.join();
+    EXPECT_EQ(ok, c.ok) << c.what << ": " << error;
+    if (c.ok)
+      EXPECT_TRUE(received == want) << c.what << ": " << received.size() << " bytes";
+    else
+      EXPECT_TRUE(received.empty()) << c.what << ": " << received.size() << " bytes arrived";
+  }
 }
 
 TEST(SafeSave, AFileStreamReportsAWriteThatFailedLater) {

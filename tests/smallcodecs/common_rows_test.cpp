@@ -45,6 +45,14 @@ TEST(CommonRunLength, RunsCrossRowEndsAndShortDataZeroFills) {
   EXPECT_EQ(DecodeInPieces(marker, TVkMarkerRunDecoder(), 6, 3, 1, &complete),
             (Bytes{0x22, 0x22, 0x22, 0x22, 0x22, 0x07}));
   EXPECT_TRUE(complete);
+  // A run whose marker is the last byte of the reader's 64 KB buffer and its value the first
+  // of the next; then a marker without its value at the end.
+  Bytes split(65535, 0x11);
+  split.insert(split.end(), {0xC3, 0x22, 0xC4});
+  Bytes want(65535, 0x11);
+  want.insert(want.end(), {0x22, 0x22, 0x22, 0, 0});
+  EXPECT_EQ(DecodeInPieces(split, TVkMarkerRunDecoder(), want.size(), 4000, 1, &complete), want);
+  EXPECT_FALSE(complete);
   // Packets of 3-byte units: a run of 3 then a raw packet of 2, over rows of 2 units.
   const Bytes packets = {0x82, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9};
   EXPECT_EQ(DecodeInPieces(packets, TVkPacketRunDecoder(3), 5, 2, 3, &complete),
@@ -117,6 +125,27 @@ TEST(CommonRows, PackingPlanesAndMirroring) {
   MergeBitPlanes(planes.data(), 3, 2, 10, merged.data());
   EXPECT_EQ(merged[0], 5);
   EXPECT_EQ(merged[9], 2);
+  // Component order and planes at widths around the 5- and 16-pixel blocks, in place too.
+  for (int w : {1, 5, 6, 11, 15, 16, 17, 33, 50}) {
+    Bytes rgb(size_t(w) * 3), r(w), g(w), b(w);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 37 + 11);
+    Bytes swapped(rgb.size()), inPlace = rgb;
+    SwapRedBlue(rgb.data(), w, swapped.data());
+    SwapRedBlue(inPlace.data(), w, inPlace.data());
+    for (int x = 0; x < w; ++x)
+      EXPECT_EQ((Bytes{swapped[3 * x], swapped[3 * x + 1], swapped[3 * x + 2]}),
+                (Bytes{rgb[3 * x + 2], rgb[3 * x + 1], rgb[3 * x]}))
+          << "width " << w << " pixel " << x;
+    EXPECT_EQ(inPlace, swapped) << "width " << w;
+    const auto* px = reinterpret_cast<const TRGB*>(rgb.data());
+    BGRToPlanes(px, w, r.data(), g.data(), b.data());
+    std::vector<TRGB> back(w);
+    PlanesToBGR(r.data(), g.data(), b.data(), w, back.data());
+    for (int x = 0; x < w; ++x) {
+      EXPECT_EQ((Bytes{r[x], g[x], b[x]}), (Bytes{px[x].r, px[x].g, px[x].b})) << "width " << w;
+      EXPECT_EQ(back[x], px[x]) << "width " << w << " pixel " << x;
+    }
+  }
   uint8_t bits[2] = {0x80, 0x00};  // 10 pixels, the first set
   MirrorBits(bits, 10);
   EXPECT_EQ(bits[0], 0x00);

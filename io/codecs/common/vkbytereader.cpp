@@ -9,7 +9,7 @@
 namespace tessaly {
 
 namespace {
-constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kBufferSize = TVkByteWriter::kMaxAppend;
 }
 
 TVkByteReader::TVkByteReader(TStream& Stream, int64_t Length)

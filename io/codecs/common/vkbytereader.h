@@ -43,6 +43,17 @@ class TVkByteReader {
     return TakeSlow(Count);
   }
   size_t Skip(size_t Count);
+  // The buffered bytes not consumed yet (refilled when none are left), for decoders that walk
+  // them in place; Count is 0 at the end of the data. Consume(n) takes n of them.
+  const uint8_t* Buffered(size_t& Count) {
+    if (fPos == fEnd && !Refill()) {
+      Count = 0;
+      return nullptr;
+    }
+    Count = fEnd - fPos;
+    return fBuffer.data() + fPos;
+  }
+  void Consume(size_t Count) { fPos += Count; }
 
   int64_t Consumed() const { return fConsumedBefore + static_cast<int64_t>(fPos); }
   int64_t Remaining() const { return fLength - Consumed(); }
@@ -88,6 +99,15 @@ class TVkByteWriter {
     PutLE16(Value >> 16);
   }
   void PutZeros(size_t Count);
+  // Room for Count (at most kMaxAppend) bytes in the buffer, counted as written: the caller fills
+  // them before the next call.
+  uint8_t* Append(size_t Count) {
+    if (fBuffer.size() - fUsed < Count) Flush();
+    uint8_t* p = fBuffer.data() + fUsed;
+    fUsed += Count;
+    return p;
+  }
+  static constexpr size_t kMaxAppend = 65536;  // the buffer
   void PutText(const char* Text) { Put(Text, std::strlen(Text)); }
 
   // Bytes handed to the writer so far (written or buffered).

@@ -6,6 +6,10 @@
 
 #include "io/codecs/common/vkpalette.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace tessaly {
 
 void UnpackIndices(const uint8_t* Src, int Bits, int Width, uint8_t* Dest) {
@@ -55,29 +59,129 @@ void GrayToBGR(const uint8_t* Gray, int Width, TRGB* Dest) {
   for (int x = 0; x < Width; ++x) Dest[x] = TRGB{Gray[x], Gray[x], Gray[x]};
 }
 
-void SwapRedBlue(const uint8_t* Src, int Width, uint8_t* Dest) {
-  // Four bytes at a time: the pixel's three reversed, the fourth (the next pixel's first byte)
-  // written back as it was, so that the next step, and Src == Dest, still find it.
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// 16-pixel blocks with SSSE3 byte shuffles where the processor has them (checked once).
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// A rearrangement of 48 bytes held in three 16-byte vectors: output byte k is input byte
+// Source(k). m[j][s] picks the bytes of output vector j that come from input vector s.
+struct TShuffle48 {
+  alignas(16) uint8_t m[3][3][16];
+};
+template <class F>
+constexpr TShuffle48 MakeShuffle48(F source) {
+  TShuffle48 t{};
+  for (int j = 0; j < 3; ++j)
+    for (int s = 0; s < 3; ++s)
+      for (int i = 0; i < 16; ++i) {
+        const int k = source(16 * j + i);
+        t.m[j][s][i] = k / 16 == s ? uint8_t(k % 16) : 0x80;
+      }
+  return t;
+}
+// Pixels of three bytes with the first and third swapped.
+constexpr TShuffle48 kSwapOuter = MakeShuffle48([](int k) {
+  return k % 3 == 0 ? k + 2 : k % 3 == 2 ? k - 2 : k;
+});
+// Three planes of 16 bytes (vector c holds component c) to 16 pixels, and back.
+constexpr TShuffle48 kInterleave = MakeShuffle48([](int k) { return 16 * (k % 3) + k / 3; });
+constexpr TShuffle48 kDeinterleave = MakeShuffle48([](int k) { return 3 * (k % 16) + k / 16; });
+
+__attribute__((target("ssse3"))) inline void Shuffle48(const TShuffle48& t, const __m128i* in,
+                                                       __m128i* out) {
+  const auto* m = reinterpret_cast<const __m128i*>(&t.m[0][0][0]);
+  for (int j = 0; j < 3; ++j)
+    out[j] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in[0], _mm_load_si128(m + 3 * j)),
+                                       _mm_shuffle_epi8(in[1], _mm_load_si128(m + 3 * j + 1))),
+                          _mm_shuffle_epi8(in[2], _mm_load_si128(m + 3 * j + 2)));
+}
+
+__attribute__((target("ssse3"))) inline __m128i Load(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+__attribute__((target("ssse3"))) inline void Store(uint8_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// Each answers the pixels it did (a multiple of 16); the caller does the rest.
+__attribute__((target("ssse3"))) int SwapRedBlueSsse3(const uint8_t* Src, int Width,
+                                                      uint8_t* Dest) {
   int x = 0;
-  for (; x + 1 < Width; ++x, Src += 3, Dest += 3) {
-    uint32_t v;
-    std::memcpy(&v, Src, 4);
-    const uint32_t out = (__builtin_bswap32(v) >> 8) | (v & 0xFF000000u);
-    std::memcpy(Dest, &out, 4);
+  for (; x + 16 <= Width; x += 16) {
+    const __m128i in[3] = {Load(Src + 3 * x), Load(Src + 3 * x + 16), Load(Src + 3 * x + 32)};
+    __m128i out[3];
+    Shuffle48(kSwapOuter, in, out);
+    for (int j = 0; j < 3; ++j) Store(Dest + 3 * x + 16 * j, out[j]);
   }
-  if (x < Width) {
-    const uint8_t a = Src[0], b = Src[1], c = Src[2];
-    Dest[0] = c, Dest[1] = b, Dest[2] = a;
+  return x;
+}
+
+__attribute__((target("ssse3"))) int InterleaveSsse3(const uint8_t* P0, const uint8_t* P1,
+                                                     const uint8_t* P2, int Width, uint8_t* Dest) {
+  int x = 0;
+  for (; x + 16 <= Width; x += 16) {
+    const __m128i in[3] = {Load(P0 + x), Load(P1 + x), Load(P2 + x)};
+    __m128i out[3];
+    Shuffle48(kInterleave, in, out);
+    for (int j = 0; j < 3; ++j) Store(Dest + 3 * x + 16 * j, out[j]);
+  }
+  return x;
+}
+
+__attribute__((target("ssse3"))) int GatherSsse3(const uint8_t* Src, int Width, uint8_t* P0,
+                                                 uint8_t* P1, uint8_t* P2) {
+  int x = 0;
+  for (; x + 16 <= Width; x += 16) {
+    const __m128i in[3] = {Load(Src + 3 * x), Load(Src + 3 * x + 16), Load(Src + 3 * x + 32)};
+    __m128i out[3];
+    Shuffle48(kDeinterleave, in, out);
+    Store(P0 + x, out[0]);
+    Store(P1 + x, out[1]);
+    Store(P2 + x, out[2]);
+  }
+  return x;
+}
+#else
+bool HasSsse3() {
+  return false;
+}
+int SwapRedBlueSsse3(const uint8_t*, int, uint8_t*) {
+  return 0;
+}
+int InterleaveSsse3(const uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t*) {
+  return 0;
+}
+int GatherSsse3(const uint8_t*, int, uint8_t*, uint8_t*, uint8_t*) {
+  return 0;
+}
+#endif
+
+}  // namespace
+
+void SwapRedBlue(const uint8_t* Src, int Width, uint8_t* Dest) {
+  int x = HasSsse3() ? SwapRedBlueSsse3(Src, Width, Dest) : 0;
+  for (; x < Width; ++x) {
+    const uint8_t a = Src[3 * x], b = Src[3 * x + 1], c = Src[3 * x + 2];
+    Dest[3 * x] = c, Dest[3 * x + 1] = b, Dest[3 * x + 2] = a;
   }
 }
 
 void PlanesToBGR(const uint8_t* Red, const uint8_t* Green, const uint8_t* Blue, int Width,
                  TRGB* Dest) {
-  for (int x = 0; x < Width; ++x) Dest[x] = TRGB{Blue[x], Green[x], Red[x]};
+  int x =
+      HasSsse3() ? InterleaveSsse3(Blue, Green, Red, Width, reinterpret_cast<uint8_t*>(Dest)) : 0;
+  for (; x < Width; ++x) Dest[x] = TRGB{Blue[x], Green[x], Red[x]};
 }
 
 void BGRToPlanes(const TRGB* Src, int Width, uint8_t* Red, uint8_t* Green, uint8_t* Blue) {
-  for (int x = 0; x < Width; ++x) {
+  int x =
+      HasSsse3() ? GatherSsse3(reinterpret_cast<const uint8_t*>(Src), Width, Blue, Green, Red) : 0;
+  for (; x < Width; ++x) {
     Red[x] = Src[x].r;
     Green[x] = Src[x].g;
     Blue[x] = Src[x].b;

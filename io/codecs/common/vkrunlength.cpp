@@ -39,16 +39,37 @@ bool TVkMarkerRunDecoder::Decode(TVkByteReader& In, uint8_t* Dest, size_t Count)
       fLeft -= n;
       continue;
     }
-    const int b = In.Next();
-    if (b < 0) break;
-    if (b < 0xC0) {
-      Dest[done++] = static_cast<uint8_t>(b);
-      continue;
+    // Walk the reader's buffer in place; a marker whose value lies in the next buffer is taken
+    // byte-wise.
+    size_t avail;
+    const uint8_t* p = In.Buffered(avail);
+    if (p == nullptr) break;
+    size_t i = 0;
+    while (i < avail && done < Count && fLeft == 0) {
+      const uint8_t b = p[i];
+      if (b < 0xC0) {
+        Dest[done++] = b;
+        ++i;
+        continue;
+      }
+      if (i + 1 == avail) break;
+      fValue = p[i + 1];
+      fLeft = static_cast<size_t>(b & 0x3F);  // a count of 0 repeats nothing
+      i += 2;
+      const size_t n = std::min(fLeft, Count - done);
+      std::memset(Dest + done, fValue, n);
+      done += n;
+      fLeft -= n;
     }
-    const int v = In.Next();
-    if (v < 0) break;
-    fValue = static_cast<uint8_t>(v);
-    fLeft = static_cast<size_t>(b & 0x3F);  // a count of 0 repeats nothing
+    const bool splitMarker = i + 1 == avail && done < Count && fLeft == 0 && p[i] >= 0xC0;
+    const uint8_t marker = splitMarker ? p[i] : 0;
+    In.Consume(i + (splitMarker ? 1 : 0));
+    if (splitMarker) {
+      const int v = In.Next();
+      if (v < 0) break;
+      fValue = static_cast<uint8_t>(v);
+      fLeft = static_cast<size_t>(marker & 0x3F);
+    }
   }
   if (done == Count) return true;
   std::memset(Dest + done, 0, Count - done);

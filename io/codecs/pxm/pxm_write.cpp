@@ -89,6 +89,11 @@ void PXMWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
     if (Progress.IsAborting() || out.Failed()) break;
     const uint8_t* s = src->Scanline(y);
     const auto* rgb = reinterpret_cast<const TRGB*>(s);
+    if (form == fmP6 && rowBytes <= TVkByteWriter::kMaxAppend) {
+      SwapRedBlue(s, w, out.Append(rowBytes));  // straight into the output buffer
+      Progress.Report(int(int64_t(y + 1) * 100 / h));
+      continue;
+    }
     switch (form) {
       case fmP4:
         for (size_t i = 0; i < rowBytes; ++i) row[i] = uint8_t(~s[i]);      // 1 is black
