@@ -1,9 +1,9 @@
-// Colour quantizer: both methods at 256 and 16 colours on a 1024 x 1024 photograph-like image,
-// with the mean squared error of the reduced image against the original as a counter.
+// Colour quantizer: every method at 256 colours (network and boxes at 16 too) on a 1024 x 1024
+// photograph-like image, with the mean squared error of the reduced image as a counter.
 //
 // Besides the benchmarks, two commands serve bench/quantizer_vs_peers.sh:
 //   bench_quantizer --dump-image=OUT.ppm               writes the synthetic test image
-//   bench_quantizer --reduce=IN.ppm,OUT.ppm,N[,METHOD] reduces IN to N colours (METHOD -1, 0, 1)
+//   bench_quantizer --reduce=IN.ppm,OUT.ppm,N[,METHOD] reduces IN to N colours (METHOD -1 to 2)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -100,7 +100,7 @@ void BM_Quantize(benchmark::State& state) {
   state.counters["mse"] = mse;
   state.counters["Mpixel/s"] = benchmark::Counter(double(kSize) * kSize / 1e6,
                                                   benchmark::Counter::kIsIterationInvariantRate);
-  state.SetLabel(method == 0 ? "network" : "boxes");
+  state.SetLabel(method == 0 ? "network" : method == 1 ? "boxes" : "network + Lloyd passes");
   VkGlobalSettings().SetColorReductionAlgorithm(-1);
 }
 BENCHMARK(BM_Quantize)
@@ -109,6 +109,7 @@ BENCHMARK(BM_Quantize)
     ->Args({0, 16})
     ->Args({1, 256})
     ->Args({1, 16})
+    ->Args({2, 256})
     ->Unit(benchmark::kMillisecond);
 
 void BM_ConvertTo8p(benchmark::State& state) {

@@ -1,10 +1,11 @@
 // Lloyd (k-means) refinement of a palette over every pixel of an image, and the nearest palette
-// colour by squared RGB distance through a green-sorted index over the refined palette.
+// colour by squared RGB distance.
 #pragma once
 
-#include <array>
+#include <cstdint>
 #include <vector>
 
+#include "bitmap/vkpalettesearch.h"
 #include "bitmap/vkquantstate.h"
 
 namespace tessaly {
@@ -23,15 +24,17 @@ class TRefinedPalette final : public TQuantizerState {
   int PassesRun() const { return fPassesRun; }
 
  private:
-  void BuildIndex(const TRGB* colorMap, int n);
-  int Nearest(int b, int g, int r) const;
-
-  struct Entry {
-    int b, g, r, index;
-  };
-  std::vector<Entry> fSorted;          // the palette sorted by green, then by index
-  std::array<int, 257> fGreenStart{};  // first sorted position with green >= v
+  TPaletteSearch<3> fSearch;
+  // The image's distinct colours (0xRRGGBB + 1, 0 marking a free slot) hashed with their
+  // nearest entries: the lookups of the image's own pixels.
+  std::vector<uint32_t> fKeys;
+  std::vector<uint16_t> fValues;
+  uint32_t fMask = 0;
   int fPassesRun = 0;
 };
+
+// The distinct values of Packed, ascending, with how often each occurs (Packed is sorted).
+void CountDistinct(std::vector<uint32_t>& Packed, std::vector<uint32_t>& Distinct,
+                   std::vector<uint32_t>& Counts);
 
 }  // namespace tessaly

@@ -1,7 +1,9 @@
 #include "bitmap/vkrgbapalette.h"
 
 #include <algorithm>
-#include <climits>
+#include <numeric>
+
+#include "bitmap/vkpaletterefine.h"
 
 namespace tessaly {
 
@@ -26,31 +28,32 @@ std::vector<TRGBA> MedianCut(std::vector<Weighted>& items, int n) {
   struct Box {
     size_t begin, end;
     uint64_t pixels;
+    int range = -1, channel = 0;  // the widest channel range and its channel
   };
-  auto spread = [&](const Box& b, int& channel) {
-    int best = -1;
+  auto measure = [&](Box& b) {
+    b.range = -1;
     for (int k = 0; k < 4; ++k) {
       int lo = 255, hi = 0;
       for (size_t i = b.begin; i < b.end; ++i)
         lo = std::min(lo, Channel(items[i].colour, k)),
         hi = std::max(hi, Channel(items[i].colour, k));
-      if (hi - lo > best) best = hi - lo, channel = k;
+      if (hi - lo > b.range) b.range = hi - lo, b.channel = k;
     }
-    return best;
   };
   std::vector<Box> boxes{{0, items.size(), 0}};
   for (const Weighted& w : items) boxes[0].pixels += w.count;
+  measure(boxes[0]);
   while (static_cast<int>(boxes.size()) < n) {
-    int pick = -1, pickChannel = 0;
+    int pick = -1;
     double pickScore = 0;
     for (size_t i = 0; i < boxes.size(); ++i) {
       if (boxes[i].end - boxes[i].begin < 2) continue;
-      int channel = 0;
-      const double score = double(spread(boxes[i], channel)) * double(boxes[i].pixels);
-      if (score > pickScore) pickScore = score, pick = int(i), pickChannel = channel;
+      const double score = double(boxes[i].range) * double(boxes[i].pixels);
+      if (score > pickScore) pickScore = score, pick = int(i);
     }
     if (pick < 0) break;
     Box& b = boxes[size_t(pick)];
+    const int pickChannel = b.channel;
     std::sort(items.begin() + b.begin, items.begin() + b.end,
               [&](const Weighted& x, const Weighted& y) {
                 return Channel(x.colour, pickChannel) < Channel(y.colour, pickChannel);
@@ -63,6 +66,8 @@ std::vector<TRGBA> MedianCut(std::vector<Weighted>& items, int n) {
     for (size_t i = cut; i < b.end; ++i) second.pixels += items[i].count;
     b.end = cut;
     b.pixels -= second.pixels;
+    measure(b);
+    measure(second);
     boxes.push_back(second);
   }
   std::vector<TRGBA> out;
@@ -81,98 +86,49 @@ std::vector<TRGBA> MedianCut(std::vector<Weighted>& items, int n) {
 TRGBAPalette::TRGBAPalette(int width, int height, const std::function<const TRGB*(int)>& row,
                            const std::function<const uint8_t*(int)>& alpha, int n) {
   n = std::clamp(n, 1, 256);
-  std::vector<uint32_t> all;
+  std::vector<uint32_t> all, counts;
   all.reserve(size_t(width) * size_t(height));
   for (int y = 0; y < height; ++y) {
     const TRGB* c = row(y);
     const uint8_t* a = alpha(y);
     for (int x = 0; x < width; ++x) all.push_back(Pack(c[x], a[x]));
   }
-  std::sort(all.begin(), all.end());
-  std::vector<Weighted> items;
-  for (size_t i = 0; i < all.size();) {
-    size_t j = i + 1;
-    while (j < all.size() && all[j] == all[i]) ++j;
-    items.push_back({all[i], uint32_t(j - i)});
-    i = j;
-  }
+  CountDistinct(all, fDistinct, counts);
   all = std::vector<uint32_t>();
-  fExact = static_cast<int>(items.size()) <= n;
+  std::vector<TPaletteSearch<4>::Point> entries;
+  fExact = static_cast<int>(fDistinct.size()) <= n;
   if (fExact) {
-    for (const Weighted& w : items)
-      fColors.push_back({uint8_t(Channel(w.colour, 0)), uint8_t(Channel(w.colour, 1)),
-                         uint8_t(Channel(w.colour, 2)), uint8_t(Channel(w.colour, 3))});
+    for (const uint32_t v : fDistinct) entries.push_back(UnpackPoint<4>(v));
+    fNearest.resize(fDistinct.size());
+    std::iota(fNearest.begin(), fNearest.end(), uint16_t(0));
   } else {
-    fColors = MedianCut(items, n);
-    BuildIndex();
-    for (int pass = 0; pass < kPasses; ++pass) {
-      std::vector<std::array<uint64_t, 5>> sums(fColors.size(), {0, 0, 0, 0, 0});
-      for (const Weighted& w : items) {
-        const uint32_t v = w.colour;
-        auto& s = sums[size_t(
-            Lookup({uint8_t(Channel(v, 0)), uint8_t(Channel(v, 1)), uint8_t(Channel(v, 2))},
-                   uint8_t(Channel(v, 3))))];
-        for (int k = 0; k < 4; ++k) s[size_t(k)] += uint64_t(Channel(v, k)) * w.count;
-        s[4] += w.count;
-      }
-      bool changed = false;
-      for (size_t i = 0; i < fColors.size(); ++i) {
-        const auto& s = sums[i];
-        if (s[4] == 0) continue;
-        auto mean = [&](int k) { return static_cast<uint8_t>((s[size_t(k)] + s[4] / 2) / s[4]); };
-        const TRGBA m{mean(0), mean(1), mean(2), mean(3)};
-        changed |= !(m == fColors[i]);
-        fColors[i] = m;
-      }
-      BuildIndex();
-      if (!changed) break;
-    }
+    std::vector<Weighted> items;
+    for (size_t i = 0; i < fDistinct.size(); ++i) items.push_back({fDistinct[i], counts[i]});
+    for (const TRGBA& c : MedianCut(items, n)) entries.push_back({c.b, c.g, c.r, c.a});
+    LloydPasses<4>(fDistinct, counts, entries, kPasses, fSearch, fNearest);
   }
-  std::stable_sort(fColors.begin(), fColors.end(),
-                   [](const TRGBA& x, const TRGBA& y) { return x.a < y.a; });
-  BuildIndex();
-}
-
-void TRGBAPalette::BuildIndex() {
-  fSorted.clear();
-  for (size_t k = 0; k < fColors.size(); ++k)
-    fSorted.push_back({fColors[k].b, fColors[k].g, fColors[k].r, fColors[k].a, int(k)});
-  std::stable_sort(fSorted.begin(), fSorted.end(),
-                   [](const Entry& x, const Entry& y) { return x.g < y.g; });
-  size_t pos = 0;
-  for (int v = 0; v <= 256; ++v) {
-    while (pos < fSorted.size() && fSorted[pos].g < v) ++pos;
-    fGreenStart[size_t(v)] = int(pos);
+  // Entries in ascending order of alpha; each colour's entry follows its own.
+  std::vector<uint16_t> order(entries.size()), place(entries.size());
+  std::iota(order.begin(), order.end(), uint16_t(0));
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint16_t x, uint16_t y) { return entries[x][3] < entries[y][3]; });
+  std::vector<TPaletteSearch<4>::Point> sorted;
+  for (size_t i = 0; i < order.size(); ++i) {
+    place[order[i]] = uint16_t(i);
+    sorted.push_back(entries[order[i]]);
+    const auto& e = sorted.back();
+    fColors.push_back({uint8_t(e[0]), uint8_t(e[1]), uint8_t(e[2]), uint8_t(e[3])});
   }
+  fSearch.Assign(sorted);
+  for (size_t i = 0; i < fDistinct.size(); ++i)
+    fNearest[i] = uint16_t(fSearch.NearestAround(place[fNearest[i]], UnpackPoint<4>(fDistinct[i])));
 }
 
 int TRGBAPalette::Lookup(const TRGB& c, uint8_t a) const {
-  const int n = static_cast<int>(fSorted.size());
-  int best = INT_MAX, answer = 0;
-  auto consider = [&](const Entry& e) {
-    const int d = (e.g - c.g) * (e.g - c.g) + (e.b - c.b) * (e.b - c.b) +
-                  (e.r - c.r) * (e.r - c.r) + (e.a - a) * (e.a - a);
-    if (d < best || (d == best && e.index < answer)) best = d, answer = e.index;
-  };
-  // Outwards from the first entry of green >= c.g; a side stops once its green distance alone
-  // passes the best distance found.
-  for (int i = fGreenStart[c.g], j = i - 1; i < n || j >= 0;) {
-    if (i < n) {
-      const int dg = fSorted[size_t(i)].g - c.g;
-      if (dg * dg > best)
-        i = n;
-      else
-        consider(fSorted[size_t(i++)]);
-    }
-    if (j >= 0) {
-      const int dg = c.g - fSorted[size_t(j)].g;
-      if (dg * dg > best)
-        j = -1;
-      else
-        consider(fSorted[size_t(j--)]);
-    }
-  }
-  return answer;
+  const uint32_t key = Pack(c, a);
+  const auto it = std::lower_bound(fDistinct.begin(), fDistinct.end(), key);
+  if (it != fDistinct.end() && *it == key) return fNearest[size_t(it - fDistinct.begin())];
+  return fSearch.Nearest({c.b, c.g, c.r, a});
 }
 
 }  // namespace tessaly

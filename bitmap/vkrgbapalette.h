@@ -4,11 +4,11 @@
 // any colour and alpha.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "bitmap/vkpalettesearch.h"
 #include "bitmap/vkpixeltypes.h"
 
 namespace tessaly {
@@ -27,13 +27,10 @@ class TRGBAPalette {
   int Lookup(const TRGB& c, uint8_t a) const;
 
  private:
-  void BuildIndex();
-  struct Entry {
-    int b, g, r, a, index;
-  };
   std::vector<TRGBA> fColors;
-  std::vector<Entry> fSorted;          // by green
-  std::array<int, 257> fGreenStart{};  // first sorted position with green >= v
+  TPaletteSearch<4> fSearch;        // over fColors
+  std::vector<uint32_t> fDistinct;  // the picture's colours and alphas (0xAARRGGBB), ascending
+  std::vector<uint16_t> fNearest;   // the entry nearest to each of them
   bool fExact = false;
 };
 

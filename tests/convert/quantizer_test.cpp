@@ -1,10 +1,13 @@
-// TVkQuantizer over bitmaps: the choice of strategy, the palettes it writes, and its indexes.
+// TVkQuantizer over bitmaps: the choice of strategy, the palettes it writes, and its indexes;
+// the nearest-entry search its refined palettes use.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "bitmap/neurquant.h"
 #include "bitmap/vkglobals.h"
+#include "bitmap/vkpalettesearch.h"
 #include "bitmap/vkxBitmaps.h"
 
 using namespace tessaly;
@@ -201,5 +204,43 @@ TEST_F(Quantizer, RefinedNetworkPaletteBeatsTheNetworkAndLooksUpTheNearestEntry)
     const double netError = MappedError(*bmp, net, netPal, false);
     const double refinedError = MappedError(*bmp, refined, refinedPal, true);
     EXPECT_LT(refinedError, netError * maxRatio) << colours;
+  }
+}
+
+// The palette search answers the brute-force nearest entry (the lower index on ties) whether it
+// starts from green or from any entry, for palettes whose neighbour lists hold every other entry
+// and for larger ones where they do not; entries repeat, so ties occur.
+TEST(PaletteSearch, AnswersTheNearestEntryFromAnyStart) {
+  uint32_t seed = 12345;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % uint32_t(n));
+  };
+  auto check = [&](auto search, int n, int channels) {
+    using Point = typename decltype(search)::Point;
+    std::vector<Point> entries(static_cast<size_t>(n));
+    for (Point& e : entries)
+      for (int& c : e) c = next(4) == 0 ? 128 : next(256);  // many entries share channel values
+    for (int i = 0; i + 1 < n; i += 7) entries[size_t(i + 1)] = entries[size_t(i)];
+    search.Assign(entries);
+    for (int t = 0; t < 300; ++t) {
+      Point p;
+      for (int& c : p) c = next(256);
+      int best = 0, bestD = INT_MAX;
+      for (int i = 0; i < n; ++i) {
+        int d = 0;
+        for (int k = 0; k < channels; ++k)
+          d += (entries[size_t(i)][size_t(k)] - p[size_t(k)]) *
+               (entries[size_t(i)][size_t(k)] - p[size_t(k)]);
+        if (d < bestD) bestD = d, best = i;
+      }
+      ASSERT_EQ(search.Nearest(p), best) << n;
+      for (int start = 0; start < n; start += 1 + n / 16)
+        ASSERT_EQ(search.NearestAround(start, p), best) << n << " from " << start;
+    }
+  };
+  for (int n : {1, 2, 33, 300}) {
+    check(TPaletteSearch<3>{}, n, 3);
+    check(TPaletteSearch<4>{}, n, 4);
   }
 }
