@@ -22,10 +22,11 @@ QApplication& App() {
   static char name[] = "bench_paint";
   static char* argv[] = {name, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  // A home away from /tmp, whose constant changes on a shared machine keep the folder tree busy.
-  static QTemporaryDir* home = new QTemporaryDir(QDir::currentPath() + "/bench_paint_home_XXXXXX");
-  qputenv("HOME", home->path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home->path() + "/config").toUtf8());
+  // A home away from /tmp, whose constant changes on a shared machine keep the folder tree busy;
+  // removed with its settings file when the program ends.
+  static QTemporaryDir home(QDir::currentPath() + "/bench_paint_home_XXXXXX");
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   static QApplication* app = new QApplication(argc, argv);
   return *app;
 }

@@ -18,9 +18,10 @@ QApplication& App() {
   static char name[] = "bench_window";
   static char* argv[] = {name, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QTemporaryDir* home = new QTemporaryDir;
-  qputenv("HOME", home->path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home->path() + "/config").toUtf8());
+  // A home of its own, removed with its settings file when the program ends.
+  static QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   static QApplication* app = new QApplication(argc, argv);
   return *app;
 }
