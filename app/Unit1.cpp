@@ -234,6 +234,11 @@ void TForm1::BuildControls() {
   ListViewLayers1->setHeaderLabels({"#", "Name", "Dimensions"});
   ListViewLayers1->setRootIsDecorated(false);
   ListViewLayers1->setColumnWidth(1, 100);
+  // The number, size and position columns take the width of what they hold.
+  ListViewLayers1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  ListViewLayers1->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+  ListViewLayers1->header()->setStretchLastSection(true);
+  ListViewLayers1->setMinimumHeight(6 * 20);
   ListViewLayers1->setIconSize(QSize(16, 16));
   ListViewLayers1->setSelectionMode(QAbstractItemView::SingleSelection);
   ListViewLayers1->setDragEnabled(true);
@@ -353,6 +358,9 @@ void TForm1::BuildControls() {
   // Status bar: 11 panels.
   StatusBar1 = new TVkStatusPanels({200, 150, 150, 75, 75, 100, 75, 100, 150, 125, 50});
   statusBar()->addWidget(StatusBar1, 1);
+  // The folder and the file name are shortened anyway: they give up width first.
+  StatusBar1->SetShrinkable(0, 100, Qt::ElideMiddle);
+  StatusBar1->SetShrinkable(1, 90, Qt::ElideRight);
 
   // Wiring.
   connect(New2, &QToolButton::clicked, this, [this] { New1Click(); });
@@ -386,7 +394,7 @@ void TForm1::BuildControls() {
       VarnokeView1->SetZoom(100);
     for (QWidget* w : std::initializer_list<QWidget*>{LabelZoomCaption, TrackBar1, LabelZoom1})
       w->setEnabled(!on);
-    SetStatus(5, "Zoom: " + std::to_string(Round(VarnokeView1->Zoom())) + "%");
+    SetStatus(5, ZoomPanel());
   });
   connect(CheckBoxAlphaChannel1, &QCheckBox::toggled, this,
           [this](bool on) { VarnokeView1->SetEnableAlphaChannel(on); });
@@ -720,7 +728,7 @@ std::string TForm1::ImageSizePanel() const {
 }
 
 std::string TForm1::ZoomPanel() const {
-  return "Zoom: " + std::to_string(Round(VarnokeView1->Zoom())) + "%";
+  return "Zoom: " + FormatThousands(Round(VarnokeView1->Zoom())) + "%";
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

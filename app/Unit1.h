@@ -171,6 +171,10 @@ class TForm1 : public QMainWindow {
   // A row of the layer list: caption, name, size text.
   void AddLayerRow(const std::string& Caption, const std::string& Name, const std::string& Size);
   int LayerRowIndex() const;  // -1 without a selected row
+  // The row's position text, "X: " PosX " Y: " PosY, and keeping the rows' size and position
+  // texts current while layers move and resize.
+  std::string LayerPositionText(int Layer) const;
+  void RefreshLayerRows(int ChangedLayer);
   void SelectLayerRow(int Row);
 
   // Pixel tools: paint, colour, alpha, the mouse-mode drop-down.

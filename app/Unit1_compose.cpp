@@ -52,7 +52,7 @@ class ObjectRowDelegate : public QStyledItemDelegate {
 
 void TForm1::BuildComposeControls() {
   AddObject1 = new QPushButton("Add Object");
-  AddObject1->setToolTip("Add the selected object as a layer at the top left of the image");
+  AddObject1->setToolTip("Add selected object as a layer or drag and drop the object to the image");
   ListViewObjects1->setItemDelegate(new ObjectRowDelegate(ListViewObjects1));
   // A drag copies: a row must never leave its list when the view takes it.
   ListViewObjects1->setDefaultDropAction(Qt::CopyAction);
@@ -216,9 +216,7 @@ void TForm1::LoadNewLayer(int L, const std::string& Path, bool WithPosition) {
   TVkLayer* l = v.Layer(L);
   if (QTreeWidgetItem* item = ListViewLayers1->topLevelItem(row)) {
     item->setText(2, QString::fromStdString(SizeText(l->Width(), l->Height())));
-    if (WithPosition)
-      item->setText(3, QString::fromStdString("X: " + std::to_string(l->PosX()) +
-                                              " Y: " + std::to_string(l->PosY())));
+    if (WithPosition) item->setText(3, QString::fromStdString(LayerPositionText(L)));
   }
   SelectLayerRow(row);
   l->SetWidth(AObjectWidth);
@@ -320,6 +318,7 @@ void TForm1::LoadFileIntoBase(const std::string& F) {
 }
 
 void TForm1::DropFileAsBase(const std::string& F) {
+  AFilename = F;
   const int K = FileFrameCount(F);
   if (K > 1)
     fPlatform->MessageBox("The image is a multiframe image and contains " + std::to_string(K) +
@@ -330,12 +329,12 @@ void TForm1::DropFileAsBase(const std::string& F) {
 
 // Files dropped from the file list (one) or from a desktop file manager (one or more): one
 // question for the drop; Yes adds one layer per file, No makes the first file the base image
-// and adds the others as layers above it.
+// and adds the others as layers above it. Only a file that becomes the base image becomes the
+// current file: Save after a merge would otherwise write the glyph over a dropped layer's file.
 void TForm1::DropFiles(const QStringList& Files, int X, int Y) {
   bool asked = false, asLayers = false, handled = false;
   for (const QString& file : Files) {
     const std::string F = file.toStdString();
-    AFilename = F;
     if (!CanReadFile(F, false)) {
       fPlatform->MessageBox("The image " + F + " is not a supported file format.", "Warning",
                             mtWarning, mbOK);

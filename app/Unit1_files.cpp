@@ -19,8 +19,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 void TForm1::ShowTheFile(const std::string& Path) {
   setWindowTitle(QString::fromStdString("Tessaly -" + Path));
   const QFontMetrics fm(font());
-  SetStatus(0, FitTextToWidth(true, ExtractFilePath(Path), fm, 200));
-  SetStatus(1, FitTextToWidth(false, ExtractFileName(Path), fm, 150));
+  SetStatus(0, FitTextToWidth(true, ExtractFilePath(Path), fm, StatusBar1->PanelWidth(0)));
+  SetStatus(1, FitTextToWidth(false, ExtractFileName(Path), fm, StatusBar1->PanelWidth(1)));
 }
 
 void TForm1::PrepareBaseLayer() {
@@ -91,10 +91,14 @@ void TForm1::New1Click() {
 }
 
 void TForm1::OpenBaseImage(const std::string& Path) {
-  AFilename = Path;
+  // A multi-frame file the user declines to load does not become the current file: Save would
+  // otherwise write the picture on screen over it.
   const int frames = FileFrameCount(Path);
-  if (frames < 2 || AskMultiFrame(Path, frames)) LoadIntoBase(Path);
-  AddRecent(AFilename);
+  if (frames < 2 || AskMultiFrame(Path, frames)) {
+    AFilename = Path;
+    LoadIntoBase(Path);
+  }
+  AddRecent(Path);
   SetStatus(6, BitDepthText());
   UpdateCommandStates();
 }
@@ -139,17 +143,14 @@ void TForm1::Save1Click() {
 void TForm1::SaveAs1Click() {
   if (!fPlatform->SaveFileDialog(SavePictureDialog1) || SavePictureDialog1.FileName.empty()) return;
   AFilename = SavePictureDialog1.FileName;
+  // The caption and panels 0 and 1 name the file that Save now writes, merged or not.
+  ShowTheFile(AFilename);
   TVarnokeView& v = VarnokeView1->View();
   if (v.LayersCount() != 1) {
     fPlatform->Beep(bpWarning);
     const std::string q = "The image contains \r\n" + std::to_string(v.LayersCount()) +
                           " layers.  Merge the Layers before saving the file?";
-    if (fPlatform->MessageBox(q, "Warning ", mtWarning, mbYesNo) == mrYes) {
-      MergeBeforeSaving();
-      const QFontMetrics fm(font());
-      SetStatus(0, FitTextToWidth(true, ExtractFilePath(AFilename), fm, 200));
-      SetStatus(1, FitTextToWidth(false, ExtractFileName(AFilename), fm, 150));
-    }
+    if (fPlatform->MessageBox(q, "Warning ", mtWarning, mbYesNo) == mrYes) MergeBeforeSaving();
   }
   TIOParams& p = VarnokeView1->IO().Params();
   p.BitsPerSample = 8;
@@ -171,6 +172,7 @@ void TForm1::SaveAll1Click() {
   if (!fPlatform->SaveFileDialog(SavePictureDialog1) || SavePictureDialog1.FileName.empty()) return;
   TVkBusy busy(*fPlatform);
   AFilename = SavePictureDialog1.FileName;
+  ShowTheFile(AFilename);
   VarnokeView1->IO().SaveToFile(AFilename, 0);  // no writer for "all": nothing is written
 }
 
@@ -188,6 +190,8 @@ void TForm1::OpenLayersFile(const std::string& Path) {
   if (fs::exists(Path)) VarnokeView1->IO().LoadFromFileVKN(Path, false);
   const std::string B = v.Layer(0)->Name();
   if (!B.empty() && fs::exists(B)) AFilename = B;
+  // Caption and panels name the current file: the base layer's file when it exists, else the
+  // file that was current (a base name that is no file would be shown, and saved to, in vain).
   for (int i = 0; i < v.LayersCount(); ++i) {
     TVkLayer* l = v.Layer(i);
     l->SetVisibleBox(true);
@@ -197,7 +201,7 @@ void TForm1::OpenLayersFile(const std::string& Path) {
     LayersImageList1.push_back(Thumbnail(*l->Bitmap()));
     AddLayerRow(std::to_string(i), l->Name(), SizeText(l->Width(), l->Height()));
     SelectLayerRow(i - 1);
-    ShowTheFile(B);
+    ShowTheFile(AFilename);
     SetStatus(2, ImageSizePanel());
     SetStatus(5, ZoomPanel());
   }
@@ -251,9 +255,9 @@ void TForm1::ClearRecentClick() {
 
 void TForm1::RecentFileClick(const std::string& P) {
   if (!P.empty() && fs::exists(P)) {
-    AFilename = P;
     const int frames = FileFrameCount(P);
-    if (frames >= 2 && !AskMultiFrame(P, frames)) return;
+    if (frames >= 2 && !AskMultiFrame(P, frames)) return;  // declined: as in OpenBaseImage
+    AFilename = P;
     LoadIntoBase(P);
     SetStatus(6, BitDepthText());
     UpdateCommandStates();

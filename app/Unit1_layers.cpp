@@ -52,6 +52,27 @@ void TForm1::SwapLayerRows(int I, int J) {
   b->setForeground(1, fa);
 }
 
+std::string TForm1::LayerPositionText(int Layer) const {
+  const TVkLayer* l = VarnokeView1->View().Layer(Layer);
+  return "X: " + std::to_string(l->PosX()) + " Y: " + std::to_string(l->PosY());
+}
+
+// The changed layer's row shows its size and where it is now, and so does every row that
+// shows a position (layers moved along with the left Shift key, or put back inside the base).
+void TForm1::RefreshLayerRows(int ChangedLayer) {
+  TVarnokeView& v = VarnokeView1->View();
+  const int n = std::min(ListViewLayers1->topLevelItemCount(), v.LayersCount() - 1);
+  for (int row = 0; row < n; ++row) {
+    QTreeWidgetItem* item = ListViewLayers1->topLevelItem(row);
+    if (row + 1 == ChangedLayer) {
+      const TVkLayer* l = v.Layer(row + 1);
+      item->setText(2, QString::fromStdString(SizeText(l->Width(), l->Height())));
+    }
+    if (row + 1 == ChangedLayer || !item->text(3).isEmpty())
+      item->setText(3, QString::fromStdString(LayerPositionText(row + 1)));
+  }
+}
+
 void TForm1::RenumberLayerRows() {
   for (int k = 0; k < ListViewLayers1->topLevelItemCount(); ++k)
     ListViewLayers1->topLevelItem(k)->setText(0, QString::fromStdString(FormatThousands(k + 1)));
@@ -260,6 +281,8 @@ void TForm1::MergeLayers1Click() {
                              FormatThousands(b.Height()) + " pixels"));
   SetStatus(2, ImageSizePanel());
   SetStatus(6, BitDepthText());
+  // Panels 7 to 9 described a layer that is now part of the base.
+  for (int panel = 7; panel <= 9; ++panel) SetStatus(panel, "");
   b.SetModified(true);
   UpdateCommandStates();
 }
@@ -433,6 +456,9 @@ void TForm1::VarnokeView1LayerNotify(int i, TVkLayerEvent e) {
   if (e == vklResizing || e == vklResized)
     LayerDimensions1->setText(
         QString::fromStdString("Layer Dimensions: " + SizeText(L->Width(), L->Height())));
+  // A resize from the left or top edge moves the layer too.
+  if (i >= 1 && (e == vklMoving || e == vklMoved || e == vklResizing || e == vklResized))
+    RefreshLayerRows(i);
 }
 
 void TForm1::VarnokeView1ImageChange() {

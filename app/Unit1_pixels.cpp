@@ -66,13 +66,13 @@ void TForm1::BuildPixelControls() {
   Paint1 = new QToolButton;
   Paint1->setText("Paint");
   Paint1->setCheckable(true);
-  Paint1->setToolTip("Paint single pixels with the colour and alpha");
+  Paint1->setToolTip("Paint pixel color and alpha");
   PenColor1 = new QComboBox;
   for (const NamedColor& c : kPenColors)
     PenColor1->addItem(ColorIcon(c.Color, 12), c.Name, QVariant::fromValue(uint(c.Color)));
   PenColor1->setToolTip("The paint colour");
   Shape1 = new QToolButton;
-  Shape1->setToolTip("The colour painted (click to choose a colour)");
+  Shape1->setToolTip("Dithered Color");
   Shape1->setFixedSize(26, 26);
   Shape1->setIconSize(QSize(20, 20));
   Alpha1 = new QLineEdit("255");
@@ -86,7 +86,9 @@ void TForm1::BuildPixelControls() {
   UpDown1Up->setArrowType(Qt::UpArrow);
   UpDown1Down = new QToolButton;
   UpDown1Down->setArrowType(Qt::DownArrow);
+  UpDown1->setToolTip("Alpha value");
   for (QToolButton* b : {UpDown1Up, UpDown1Down}) {
+    b->setToolTip("Alpha value");
     b->setFixedSize(16, 12);
     b->setAutoRepeat(true);
     ud->addWidget(b);
@@ -101,7 +103,7 @@ void TForm1::BuildPixelControls() {
   SpeedSelect1->setCheckable(true);
   SpeedSelect1->setChecked(true);
   SpeedSelect1->setText("Layer");
-  SpeedSelect1->setToolTip("Move and resize layers with the mouse");
+  SpeedSelect1->setToolTip("Select layer or no selection");
   PopupMenuSelect1 = new QMenu(this);
   auto entry = [this](const char* caption, void (TForm1::*handler)()) {
     QAction* a = PopupMenuSelect1->addAction(caption);
@@ -125,7 +127,6 @@ void TForm1::BuildPixelControls() {
   select->setText("Select");
   select->setMenu(PopupMenuSelect1);
   select->setPopupMode(QToolButton::InstantPopup);
-  select->setToolTip("The mouse mode of the image view");
   for (QWidget* w : std::initializer_list<QWidget*>{Paint1, PenColor1, Shape1, Alpha1, UpDown1})
     bar->addWidget(w);
   bar->addWidget(TrackBar2);

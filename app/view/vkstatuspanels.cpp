@@ -1,26 +1,91 @@
 #include "app/view/vkstatuspanels.h"
 
+#include <QEvent>
 #include <QPainter>
-#include <numeric>
 
 namespace tessaly {
 
+namespace {
+// The bevel and the room between the bevel and the text, left and right.
+constexpr int kTextLeft = 4, kTextRight = 5;
+}  // namespace
+
 TVkStatusPanels::TVkStatusPanels(std::vector<int> Widths, QWidget* Parent)
-    : QWidget(Parent), fWidths(std::move(Widths)), fTexts(fWidths.size()) {}
+    : QWidget(Parent),
+      fWidths(std::move(Widths)),
+      fTexts(fWidths.size()),
+      fMinWidths(fWidths.size(), 0),
+      fElide(fWidths.size(), Qt::ElideRight) {}
+
+void TVkStatusPanels::SetShrinkable(int Index, int MinWidth, Qt::TextElideMode Mode) {
+  if (Index < 0 || Index >= Count()) return;
+  fMinWidths[Index] = std::min(MinWidth, fWidths[Index]);
+  fElide[Index] = Mode;
+  update();
+}
+
+int TVkStatusPanels::TextWidth(int Index) const {
+  if (fTexts[Index].empty()) return 0;
+  return fontMetrics().horizontalAdvance(QString::fromStdString(fTexts[Index])) + kTextLeft +
+         kTextRight;
+}
+
+std::vector<int> TVkStatusPanels::ShownWidths() const {
+  std::vector<int> w(Count());
+  int slack = 0;
+  for (int i = 0; i < Count(); ++i) {
+    w[i] = std::max(fWidths[i], TextWidth(i));
+    if (fMinWidths[i] > 0) slack += w[i] - fMinWidths[i];
+  }
+  // The most panels from the left that fit whole once the shrinkable ones are at their floor
+  // decide how much those give up.
+  int total = 0, excess = 0;
+  for (int i = 0; i < Count(); ++i) {
+    total += w[i];
+    if (total - slack <= width()) excess = std::max(0, total - width());
+  }
+  for (int i = 0; i < Count() && excess > 0; ++i) {
+    if (fMinWidths[i] <= 0) continue;
+    const int cut = std::min(excess, w[i] - fMinWidths[i]);
+    w[i] -= cut;
+    excess -= cut;
+  }
+  return w;
+}
+
+QRect TVkStatusPanels::PanelRect(int Index) const {
+  const std::vector<int> w = ShownWidths();
+  int x = 0;
+  for (int i = 0; i < Index; ++i) x += w[i];
+  return QRect(x, 0, w[Index], height());
+}
+
+QRect TVkStatusPanels::TextRect(int Index) const {
+  return PanelRect(Index).adjusted(kTextLeft, 1, -kTextRight, -1);
+}
 
 void TVkStatusPanels::SetText(int Index, const std::string& Text) {
   if (Index < 0 || Index >= Count() || fTexts[Index] == Text) return;
   fTexts[Index] = Text;
+  updateGeometry();
   update();
 }
 
 void TVkStatusPanels::Clear() {
   for (auto& t : fTexts) t.clear();
+  updateGeometry();
   update();
 }
 
+void TVkStatusPanels::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::FontChange) updateGeometry();
+  QWidget::changeEvent(e);
+}
+
 QSize TVkStatusPanels::sizeHint() const {
-  return QSize(std::accumulate(fWidths.begin(), fWidths.end(), 0), fontMetrics().height() + 6);
+  int w = 0;
+  for (int i = 0; i < Count(); ++i) w += std::max(fWidths[i], TextWidth(i));
+  return QSize(w, fontMetrics().height() + 6);
 }
 
 QSize TVkStatusPanels::minimumSizeHint() const {
@@ -30,21 +95,25 @@ QSize TVkStatusPanels::minimumSizeHint() const {
 void TVkStatusPanels::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QColor dark = palette().color(QPalette::Mid), light = palette().color(QPalette::Light);
+  const std::vector<int> widths = ShownWidths();
   int x = 0;
-  for (int i = 0; i < Count(); ++i) {
-    const QRect r(x, 0, fWidths[i] - 2, height() - 1);
+  for (int i = 0; i < Count(); x += widths[i], ++i) {
+    if (x >= width()) break;
+    const QRect r(x, 0, widths[i] - 2, height() - 1);
     p.setPen(dark);
     p.drawLine(r.topLeft(), r.topRight());
     p.drawLine(r.topLeft(), r.bottomLeft());
     p.setPen(light);
     p.drawLine(r.bottomLeft(), r.bottomRight());
     p.drawLine(r.topRight(), r.bottomRight());
-    const QRect text = r.adjusted(4, 1, -3, -1);
+    // A panel past the window's edge shows the part of its text that fits before the edge.
+    QRect text = QRect(x, 0, widths[i], height()).adjusted(kTextLeft, 1, -kTextRight, -1);
+    text.setRight(std::min(text.right(), width() - 1 - kTextRight));
+    const bool edge = text.right() < x + widths[i] - 1 - kTextRight;
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(
-        text, Qt::AlignVCenter | Qt::AlignLeft,
-        fontMetrics().elidedText(QString::fromStdString(fTexts[i]), Qt::ElideRight, text.width()));
-    x += fWidths[i];
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+               fontMetrics().elidedText(QString::fromStdString(fTexts[i]),
+                                        edge ? Qt::ElideRight : fElide[i], text.width()));
   }
 }
 

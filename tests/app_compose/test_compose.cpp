@@ -225,6 +225,18 @@ void ComposeTest::objectDropsAndLayerRowDrops() {
     }
   QTRY_COMPARE(w.f.Preview1->View().LayersCount(), 2);
 
+  // Dragged with the mouse 3 pixels right and 2 down, the row shows where it went.
+  // (The star is as large as the base: it may leave the base for this.)
+  w.f.AllowOutOfBitmapMoving1->setChecked(true);
+  w.Mouse(QEvent::MouseButtonPress, 6, 8);
+  w.Mouse(QEvent::MouseMove, 8, 9);
+  QCOMPARE(w.Row(0, 3), std::string("X: 7 Y: 8"));
+  w.Mouse(QEvent::MouseMove, 9, 10);
+  w.Mouse(QEvent::MouseButtonRelease, 9, 10);
+  QCOMPARE(w.Row(0, 3), std::string("X: 8 Y: 9"));
+  QCOMPARE(l->PosX(), 8);
+  w.f.AllowOutOfBitmapMoving1->setChecked(false);
+
   // A layer-list row dropped is an object drop of the object list's selected row.
   auto* rowMime =
       w.f.ListViewLayers1->model()->mimeData({w.f.ListViewLayers1->model()->index(0, 0)});
@@ -315,7 +327,6 @@ void ComposeTest::fileDropsAsLayer() {
   QCOMPARE(int(l->Bitmap()->Alpha(0, 7)), 0);
   QCOMPARE(int(l->Bitmap()->Alpha(6, 6)), 0);
   QCOMPARE(int(l->Bitmap()->Alpha(2, 2)), 255);
-  QCOMPARE(w.f.AFilename, file);
   QCOMPARE(w.f.VarnokeView1->MouseInteractLayers(), TVkMouseInteractLayers({mlMoveLayers}));
 
   // A file no reader takes: the message, nothing added.
@@ -324,6 +335,13 @@ void ComposeTest::fileDropsAsLayer() {
   w.Drop(w.UriMime({QString::fromStdString(text)}), 1, 1);
   QCOMPARE(w.user.Messages.back().Text, "The image " + text + " is not a supported file format.");
   QCOMPARE(w.v().LayersCount(), 2);
+  // The layer's file does not become the current file: merging and saving leaves it alone.
+  QCOMPARE(w.f.AFilename, h.home + "/Desktop/Untitled.png");
+  const auto size = fs::file_size(file);
+  w.f.MergeLayers1Click();
+  w.f.Save1Click();
+  QCOMPARE(w.user.OptionsShown, 0);
+  QCOMPARE(fs::file_size(file), size);
 }
 
 void ComposeTest::fileDropAsBaseKeepsLayers() {

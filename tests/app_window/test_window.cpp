@@ -49,6 +49,8 @@ int AddLayer(TForm1& f, int x, int y, int w, int h, TColor color) {
   v.Layer(l)->SetName("layer" + std::to_string(l));
   f.AddLayerRow(std::to_string(f.ListViewLayers1->topLevelItemCount() + 1), v.Layer(l)->Name(),
                 std::to_string(w) + " pixels x " + std::to_string(h) + " pixels");
+  f.ListViewLayers1->topLevelItem(f.ListViewLayers1->topLevelItemCount() - 1)
+      ->setText(3, QString::fromStdString(f.LayerPositionText(l)));
   f.VarnokeView1->Update();
   return l;
 }
@@ -72,6 +74,8 @@ class WindowTest : public QObject {
   void clampingAndShiftMoves();
   void previewsCopyTheStackAndCoalesce();
   void deleteKeyRemovesTheCurrentLayerOnce();
+  void statusTextsFitTheirPanels();
+  void fileCommandsShowTheCurrentFile();
 };
 
 void WindowTest::firstStartWithoutSettings() {
@@ -170,10 +174,21 @@ void WindowTest::openMultiFrameAnsweredNo() {
   QCOMPARE(user.Messages[0].Text,
            std::string("The image is a multiframe image and contains 3 frames.  "
                        "Only the first frame will be loaded.\r\nLoad the image?"));
-  QCOMPARE(f.AFilename, gif);
   QCOMPARE(f.AMostRecentFiles, std::vector<std::string>{gif});
   QCOMPARE(f.VarnokeView1->VkBitmap().Width(), 32);  // nothing loaded
+  // The declined file does not become the current one, so Save cannot write over it.
+  QCOMPARE(f.AFilename, h.desktop + "/Untitled.png");
   QCOMPARE(f.windowTitle(), QString::fromStdString("Tessaly -" + h.desktop + "/Untitled.png"));
+  const auto size = fs::file_size(gif);
+  f.VarnokeView1->VkBitmap().SetModified(true);
+  f.Save1Click();
+  QCOMPARE(user.OptionsShown, 0);
+  QCOMPARE(fs::file_size(gif), size);
+  QCOMPARE(FileFrameCount(gif), 3);
+  // A recent file declined the same way.
+  user.Answers = {mrNo};
+  f.RecentFileClick(gif);
+  QCOMPARE(f.AFilename, h.desktop + "/Untitled.png");
 }
 
 void WindowTest::openKeepsLayersAndSaveOnUntitledDoesNothing() {
@@ -350,6 +365,8 @@ void WindowTest::clampingAndShiftMoves() {
   v.Layer(l2)->SetPosY(-5);
   f.VarnokeView1LayerNotify(l2, vklMoved);
   QCOMPARE(v.Layer(l2)->PosY(), 0);
+  auto row = [&](int r, int c) { return f.ListViewLayers1->topLevelItem(r)->text(c); };
+  QCOMPARE(row(1, 3), QString("X: 22 Y: 0"));  // where the clamp put it
   // Allowed out of the bitmap, a layer whose left edge passes the right edge comes back.
   f.AllowOutOfBitmapMoving1->setChecked(true);
   v.Layer(l2)->SetPosX(40);
@@ -363,11 +380,18 @@ void WindowTest::clampingAndShiftMoves() {
   QCOMPARE(v.Layer(l1)->PosX(), 4);
   QCOMPARE(v.Layer(l3)->PosX(), 6);
   QCOMPARE(v.Layer(0)->PosX(), 0);
+  QCOMPARE(row(0, 3), QString("X: 4 Y: 1"));  // the rows of the layers moved along
+  QCOMPARE(row(2, 3), QString("X: 6 Y: 3"));
   user.LeftShift = false;  // the right Shift key: only the dragged layer moves
   v.Layer(l2)->SetPosX(20);
   f.VarnokeView1LayerNotify(l2, vklMoving);
   QCOMPARE(v.Layer(l1)->PosX(), 4);
   QCOMPARE(f.StatusText(9), std::string("Layer Pos: 21 x 1"));
+  // A resize from the left edge changes the size and the position.
+  v.Layer(l2)->SetBounds(18, 0, 14, 6);
+  f.VarnokeView1LayerNotify(l2, vklResized);
+  QCOMPARE(row(1, 2), QString("14 pixels x 6 pixels"));
+  QCOMPARE(row(1, 3), QString("X: 18 Y: 0"));
 }
 
 void WindowTest::previewsCopyTheStackAndCoalesce() {
@@ -408,6 +432,97 @@ void WindowTest::deleteKeyRemovesTheCurrentLayerOnce() {
   f.DeleteAllLayers1Click();
   QTest::keyClick(f.VarnokeView1, Qt::Key_A);
   QCOMPARE(f.SelectedLayer1->text(), QString("Selected Layer: Base Image Is Selected"));
+}
+
+// At the default window size the panels hold their whole texts: those of the start and those
+// a layer writes (its size, the zoom, the layer count, its number); the folder and the file
+// name, shortened anyway, may give up width for them.
+void WindowTest::statusTextsFitTheirPanels() {
+  Home h;
+  TScriptedPlatform user;
+  TForm1 f(&user);
+  f.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  QCOMPARE(f.width(), 991);
+  TVkStatusPanels* bar = f.StatusBar1;
+  auto fitted = [&](std::initializer_list<int> panels) {
+    for (int panel : panels) {
+      const QString text = QString::fromStdString(f.StatusText(panel));
+      const QRect r = bar->TextRect(panel);
+      if (r.right() >= bar->width() || r.width() < 40) return false;
+      if (panel >= 2 && (text.isEmpty() || bar->fontMetrics().horizontalAdvance(text) > r.width()))
+        return false;
+    }
+    return true;
+  };
+  QVERIFY(fitted({0, 1, 2, 5, 6}));
+  TVarnokeView& v = f.VarnokeView1->View();
+  const int l = AddLayer(f, 0, 0, 1200, 1200, clRed);
+  v.SetLayersCurrent(l);
+  f.VarnokeView1LayerNotify(l, vklSelected);
+  f.VarnokeView1LayerNotify(l, vklMoving);
+  QCOMPARE(f.StatusText(2),
+           "Layer: " + FormatThousands(1200) + " pixels x " + FormatThousands(1200) + " pixels");
+  QVERIFY(fitted({0, 1, 2, 5, 6, 7}));
+  // A long name is shortened to its panel, and the whole text still shows.
+  v.Layer(l)->SetName("a-layer-name-far-longer-than-its-status-panel");
+  f.ListViewLayers1SelectItem(0, true);
+  QVERIFY(f.StatusText(7).ends_with("..."));
+  QVERIFY(fitted({0, 1, 2, 5, 6, 7}));
+}
+
+// Caption and panels 0 and 1 name AFilename after every command that changes it.
+void WindowTest::fileCommandsShowTheCurrentFile() {
+  Home h;
+  TScriptedPlatform user;
+  TForm1 f(&user);
+  f.show();
+  // Panel 0 holds the folder, or its middle shortened with "..." when it is long.
+  auto shows = [&](const std::string& path) {
+    const std::string folder = ExtractFilePath(path), panel0 = f.StatusText(0);
+    const std::string tail = fs::path(folder).parent_path().filename().string() + "/";
+    return f.AFilename == path && f.windowTitle() == QString::fromStdString("Tessaly -" + path) &&
+           (panel0 == folder ||
+            (panel0.find("...") != std::string::npos && panel0.ends_with(tail))) &&
+           f.StatusText(1) == ExtractFileName(path);
+  };
+  const std::string untitled = h.desktop + "/Untitled.png";
+  QVERIFY(shows(untitled));
+  // Save As with one layer, the options dialog cancelled and then accepted.
+  fs::create_directories(h.home + "/g");
+  const std::string out = h.home + "/g/out.png";
+  user.Files = {out};
+  user.OptionsAnswers = {false};
+  f.SaveAs1Click();
+  QVERIFY(shows(out));
+  const std::string second = h.home + "/g/second.png";
+  user.Files = {second};
+  f.SaveAs1Click();
+  QVERIFY(fs::exists(second));
+  QVERIFY(shows(second));
+  // Save As of two layers, the merge declined.
+  AddLayer(f, 0, 0, 4, 4, clRed);
+  const std::string third = h.home + "/g/third.png";
+  user.Files = {third};
+  user.Answers = {mrNo};
+  f.SaveAs1Click();
+  QVERIFY(shows(third));
+  f.New1Click();
+  QVERIFY(shows(untitled));
+  user.Files = {second};
+  f.Open1Click();
+  QVERIFY(shows(second));
+  // A layers file whose base names no file keeps the current file in view.
+  AddLayer(f, 0, 0, 4, 4, clBlue);
+  f.VarnokeView1->View().Layer(0)->SetName(h.home + "/gone.png");
+  const std::string lyr = h.home + "/g/two.lyr";
+  user.Files = {lyr};
+  f.SaveLayers1Click();
+  f.New1Click();
+  user.Files = {lyr};
+  f.OpenLayers1Click();
+  QCOMPARE(f.VarnokeView1->View().LayersCount(), 2);
+  QVERIFY(shows(untitled));
 }
 
 QTEST_MAIN(WindowTest)
