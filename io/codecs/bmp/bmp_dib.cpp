@@ -186,6 +186,20 @@ bool Supported(const DibLayout& l, const DibTarget& t) {
   }
 }
 
+bool IsRle(const DibLayout& l) {
+  return l.compression == kBiRLE4 || l.compression == kBiRLE8;
+}
+
+// The allocation guard's bound; uncompressed data may lack the last row's padding.
+double MaxPixelsPerByte(const DibLayout& l) {
+  return IsRle(l) ? kRleMaxPixelsPerByte : 2 * PixelsPerByteUncompressed(l.bitCount);
+}
+
+// 32-bit rows into vk24RGB with collectAlpha: their alpha values become a plane of their own.
+bool HandsOverAlpha(const DibLayout& l, const DibTarget& t) {
+  return t.collectAlpha && t.format == vk24RGB && l.bitCount == 32;
+}
+
 // Uncompressed rows, file row r into image row r (top-down) or height - 1 - r.
 bool DecodeRows(TStream& s, const DibLayout& l, const DibTarget& t, TVkBitmap& bmp,
                 TVkBitmap* alpha, AlphaScan& scan, TProgressRec& progress, const char* name) {
@@ -310,6 +324,34 @@ bool DecodeRle(TStream& s, const DibLayout& l, const DibTarget& t, int64_t avail
 
 }  // namespace
 
+bool ProbeDib(TStream& Stream, const DibLayout& Layout, const DibTarget& Target,
+              int64_t AvailableBytes, DibAlpha* AlphaState) {
+  *AlphaState = daNone;
+  if (!Supported(Layout, Target) ||
+      !CheckImageAllocation(TProgressRec{}, "", Layout.width, Layout.height, AvailableBytes,
+                            MaxPixelsPerByte(Layout)))
+    return false;
+  if (IsRle(Layout)) return true;  // RLE data that ends early leaves the rest of the rows at 0
+  const int w = Layout.width, h = Layout.height;
+  const int64_t fileRow = RowBytes(w, Layout.bitCount);
+  if (Stream.Remaining() < (h - 1) * fileRow + VkUsedRowBytes(w, Layout.bitCount)) return false;
+  if (!HandsOverAlpha(Layout, Target)) return true;
+  // The alpha values as the row converter takes them, until neither all 0 nor all 255.
+  const int64_t at = Stream.Position();
+  const RowConverter convert(Layout, Target);
+  std::vector<uint8_t> src(static_cast<size_t>(fileRow)), bgr(static_cast<size_t>(w) * 3);
+  std::vector<uint8_t> alpha(static_cast<size_t>(w));
+  AlphaScan scan;
+  for (int r = 0; r < h && (scan.allZero || scan.allOpaque); ++r) {
+    Stream.ReadBuffer(src.data(), fileRow);  // 32-bit rows have no padding
+    convert.Convert(src.data(), bgr.data(), alpha.data());
+    scan.Row(alpha.data(), w);
+  }
+  Stream.SetPosition(at);
+  *AlphaState = scan.State();
+  return true;
+}
+
 int MaskWidth(uint32_t mask) {
   return std::popcount(mask);
 }
@@ -337,12 +379,9 @@ bool DecodeDib(TStream& Stream, const DibLayout& Layout, const DibTarget& Target
                                       std::to_string(Layout.compression) + " are not supported");
     return false;
   }
-  const bool rle = Layout.compression == kBiRLE4 || Layout.compression == kBiRLE8;
-  // Uncompressed data may lack the last row's padding; allow for it.
-  const double perByte =
-      rle ? kRleMaxPixelsPerByte : 2 * PixelsPerByteUncompressed(Layout.bitCount);
+  const bool rle = IsRle(Layout);
   if (!CheckImageAllocation(Progress, FormatName, Layout.width, Layout.height, AvailableBytes,
-                            perByte))
+                            MaxPixelsPerByte(Layout)))
     return false;
   if (!Bitmap.Allocate(Layout.width, Layout.height, Target.format)) {
     Progress.Fail(iecTooLarge, name + ": cannot allocate " + std::to_string(Layout.width) + " x " +
@@ -351,8 +390,7 @@ bool DecodeDib(TStream& Stream, const DibLayout& Layout, const DibTarget& Target
   }
   if (Target.format == vk8p) SetBitmapPalette(Bitmap, Layout.palette);
   std::unique_ptr<TVkBitmap> plane;
-  const bool wantAlpha =
-      Alpha != nullptr && Target.collectAlpha && Target.format == vk24RGB && Layout.bitCount == 32;
+  const bool wantAlpha = Alpha != nullptr && HandsOverAlpha(Layout, Target);
   const bool scanAlpha = wantAlpha || Target.format == vk32RGB;
   if (scanAlpha) {
     plane = std::make_unique<TVkBitmap>();

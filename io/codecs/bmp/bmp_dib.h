@@ -45,6 +45,14 @@ bool DecodeDib(TStream& Stream, const DibLayout& Layout, const DibTarget& Target
                int64_t AvailableBytes, TVkBitmap& Bitmap, TIOMaskPtr* Alpha, DibAlpha* AlphaState,
                TProgressRec& Progress, const char* FormatName);
 
+// What DecodeDib would do with the rows at the stream position, told without decoding them, for
+// a header-only read: False when it would fail (a bad combination, a size the allocation guard
+// refuses, uncompressed rows the data cannot hold). AlphaState receives the state of the alpha
+// plane DecodeDib would hand over (32 bits with collectAlpha into vk24RGB; daNone otherwise),
+// read from the rows only until it is known. The stream position is left where it was.
+bool ProbeDib(TStream& Stream, const DibLayout& Layout, const DibTarget& Target,
+              int64_t AvailableBytes, DibAlpha* AlphaState);
+
 // Bits set in a mask, and the channel value of a pixel for a mask scaled to 8 bits by shifting
 // (a 5-bit value v becomes v << 3, the low bits 0).
 int MaskWidth(uint32_t mask);

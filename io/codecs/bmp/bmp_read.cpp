@@ -173,8 +173,7 @@ bool Read(TStream& s, TVkBitmap& bitmap, int64_t declared, bool noAlphaMask, TIO
     if (declared > 0) claimed = declared - (s.Position() - start);
     if (claimed > 0) available = std::min(available, claimed);
   }
-  if (paramsOnly) return true;
-  if (width == 0 || height == 0)
+  if (!paramsOnly && (width == 0 || height == 0))
     return Fail(
         progress, iecInvalid,
         "the image is " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
@@ -200,6 +199,16 @@ bool Read(TStream& s, TVkBitmap& bitmap, int64_t declared, bool noAlphaMask, TIO
     }
   }
   target.collectAlpha = !noAlphaMask && !noAlpha;
+  if (paramsOnly) {
+    // The bitmap a full read gives, when it would succeed: the format of the rows, and an alpha
+    // channel for 32-bit alpha values that are neither all 0 nor all 255.
+    DibAlpha state = daNone;
+    if (width > 0 && height > 0 && ProbeDib(s, layout, target, available, &state)) {
+      params.HeaderPixelFormat = target.format;
+      params.HeaderHasAlpha = state == daMixed;
+    }
+    return true;
+  }
   TIOMaskPtr alpha;
   DibAlpha state = daNone;
   const bool ok = DecodeDib(s, layout, target, available, bitmap, &alpha, &state, progress, "BMP");
