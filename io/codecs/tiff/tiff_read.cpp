@@ -369,6 +369,118 @@ int AlphaSampleOf(const TTIFFReaderContext& c, int photometric, bool* associated
   }
 }
 
+// What a page becomes after decompression: the form of its samples, the bitmap format, the
+// allocation guard's bound and the sample that carries alpha. A CCITT page is one 1-bit sample,
+// which C then says too.
+struct TTiffPagePlan {
+  TTiffSampleLayout L;
+  TVkPixelFormat format = vkNull;
+  double perByte = 0;
+  int alphaSample = -1;  // -1: none
+  bool associated = false;
+  bool HasAlpha() const { return alphaSample >= 0 && alphaSample < L.Samples && format != vk1g; }
+};
+
+TTiffPagePlan PlanPage(TTIFFReaderContext& c, bool native) {
+  TTiffSampleLayout L;
+  L.Photometric = c.PhotometricInterpretation;
+  L.Samples = c.SamplesPerPixel;
+  L.Bits = c.BitsPerSample;
+  L.SampleFormat = c.SampleFormat;
+  L.LittleEndian = c.LittleEndian;
+  const bool jpeg = c.Compression == kCompJPEG || c.Compression == kCompOJPEG;
+  if (jpeg) {
+    L.Bits = 8;
+    if (L.Photometric == kPhotoYCbCr) L.Photometric = kPhotoRGB;
+  } else if (L.Photometric == kPhotoYCbCr && L.Bits == 8 && L.Samples == 3 &&
+             c.PlanarConfiguration != 2) {
+    L.Photometric = kPhotoRGB;  // expanded chunk by chunk
+  }
+  if (IsCcitt(c.Compression)) {
+    L.Bits = 1;
+    L.Samples = 1;
+    if (L.Photometric != kPhotoBlackIsZero) L.Photometric = kPhotoWhiteIsZero;
+    c.BitsPerSample = 1;
+    c.SamplesPerPixel = 1;
+  }
+  if (c.Predictor == kPredictorFloat && c.SampleFormat == kSampleFormatFloat)
+    L.LittleEndian = true;  // the predictor leaves the samples in this machine's order
+  if (L.Photometric == kPhotoRGB && L.Bits == 1 && L.Samples == 1)
+    L.Photometric = kPhotoBlackIsZero;
+
+  const TVkPixelFormat format = TIFFTargetFormat(L, native);
+  double bitsPerPixel = static_cast<double>(c.SamplesPerPixel) * std::max(c.BitsPerSample, 1);
+  if (c.PhotometricInterpretation == kPhotoYCbCr && !jpeg && c.PlanarConfiguration != 2) {
+    const int units = c.YCbCrSubSampling[0] * c.YCbCrSubSampling[1];
+    bitsPerPixel = 8.0 * (units + 2) / units;  // luma samples and one Cb, Cr pair per unit
+  }
+  const double perByte = BytesPerByte(c.Compression) * 8.0 / bitsPerPixel;
+  bool associated = false;
+  const int alphaSample = AlphaSampleOf(
+      c,
+      L.Photometric == kPhotoRGB && c.PhotometricInterpretation == kPhotoYCbCr ? kPhotoYCbCr
+                                                                               : L.Photometric,
+      &associated);
+  return {L, format, perByte, alphaSample, associated};
+}
+
+// The page faults the reader refuses before decoding, failing Progress with their reason.
+bool CheckPage(const TTIFFReaderContext& c, const TProgressRec& Progress) {
+  if (!Supported(c.Compression)) {
+    Progress.Fail(iecUnsupported, "TIFF: compression " + Num(c.Compression) + " is not supported");
+    return false;
+  }
+  // Samples up to 32 bits of any width, and 40 to 64 bits in whole bytes.
+  if (c.BitsPerSample <= 0 || c.BitsPerSample > 64 ||
+      (c.BitsPerSample > 32 && c.BitsPerSample % 8 != 0) || c.SamplesPerPixel <= 0 ||
+      c.SamplesPerPixel > 64) {
+    Progress.Fail(iecUnsupported, "TIFF: " + Num(c.SamplesPerPixel) + " samples of " +
+                                      Num(c.BitsPerSample) + " bits a pixel are not supported");
+    return false;
+  }
+  if (c.ImageWidth > INT32_MAX || c.ImageHeight > INT32_MAX) {
+    Progress.Fail(iecTooLarge, "TIFF: the page claims " + Num(c.ImageWidth) + " x " +
+                                   Num(c.ImageHeight) + " pixels");
+    return false;
+  }
+  return true;
+}
+
+// Old-style JPEG, and pages with a whole interchange-format JPEG stream, which are read as JPEG.
+bool ReadsThroughJpegCodec(const TTIFFReaderContext& c) {
+  return c.Compression == kCompOJPEG ||
+         (c.JPEGInterchangeFormat > 0 && c.Compression != kCompLZW && c.Compression != kCompJPEG);
+}
+
+// Whether every strip or tile lies inside the stream.
+bool ChunksInside(const TTIFFReaderContext& c, int64_t available) {
+  const bool tiled = !c.TileOffsets.empty();
+  const std::vector<int64_t>& at = tiled ? c.TileOffsets : c.StripOffsets;
+  const std::vector<int64_t>& bytes = tiled ? c.TileByteCounts : c.StripByteCounts;
+  if (at.empty() || bytes.size() < at.size()) return false;
+  for (size_t i = 0; i < at.size(); ++i)
+    if (at[i] < 0 || bytes[i] < 0 || at[i] > available || bytes[i] > available - at[i])
+      return false;
+  return true;
+}
+
+// For a header-only read: the bitmap a full read of the page gives. Nothing when the full read
+// would refuse the page, reads it through the JPEG codec, turns it upright, or when a strip or
+// tile lies beyond the data.
+void FillHeaderFacts(const TVkTIFFIFDReader& ifd, TTIFFReaderContext& c, TIOParams& Params) {
+  if (!CheckPage(c, TProgressRec{}) || ReadsThroughJpegCodec(c) ||
+      (Params.TIFF_EnableAdjustOrientation && c.Orientation > 1))
+    return;
+  const int64_t avail = ifd.StreamSize() - ifd.Base();
+  const TTiffPagePlan plan = PlanPage(c, Params.NativePixelFormat);
+  if (!ChunksInside(c, avail) || !CheckImageAllocation(TProgressRec{}, "TIFF", c.ImageWidth,
+                                                       c.ImageHeight, avail, plan.perByte))
+    return;
+  // Floating-point samples end as 24-bit colour unless kept native.
+  Params.HeaderPixelFormat =
+      plan.format == vk32f && !Params.NativePixelFormat ? vk24RGB : plan.format;
+  Params.HeaderHasAlpha = plan.HasAlpha();
+}
 }  // namespace
 
 TIOTIFFPhotometInterpret TIFFPhotometricOf(int Code) {
@@ -585,29 +697,16 @@ void TIFFReadStream(TVkBitmap& Bitmap, TStream& Stream, int& ImageCount,
                                   Num(c.ImageHeight) + " pixels");
     return;
   }
-  if (ParamsOnly) return;
-  if (!Supported(c.Compression)) {
-    Params.TIFF_Compression = ioTIFF_UNKNOWN;
-    Progress.Fail(iecUnsupported, "TIFF: compression " + Num(c.Compression) + " is not supported");
+  if (ParamsOnly) {
+    FillHeaderFacts(ifd, c, Params);
     return;
   }
-  // Samples up to 32 bits of any width, and 40 to 64 bits in whole bytes.
-  if (c.BitsPerSample <= 0 || c.BitsPerSample > 64 ||
-      (c.BitsPerSample > 32 && c.BitsPerSample % 8 != 0) || c.SamplesPerPixel <= 0 ||
-      c.SamplesPerPixel > 64) {
-    Progress.Fail(iecUnsupported, "TIFF: " + Num(c.SamplesPerPixel) + " samples of " +
-                                      Num(c.BitsPerSample) + " bits a pixel are not supported");
-    return;
-  }
-  if (c.ImageWidth > INT32_MAX || c.ImageHeight > INT32_MAX) {
-    Progress.Fail(iecTooLarge, "TIFF: the page claims " + Num(c.ImageWidth) + " x " +
-                                   Num(c.ImageHeight) + " pixels");
+  if (!CheckPage(c, Progress)) {
+    if (!Supported(c.Compression)) Params.TIFF_Compression = ioTIFF_UNKNOWN;
     return;
   }
   // Old-style JPEG pages with a whole interchange-format stream are read as a JPEG.
-  if ((c.Compression == kCompOJPEG ||
-       (c.JPEGInterchangeFormat > 0 && c.Compression != kCompLZW && c.Compression != kCompJPEG)) &&
-      c.JPEGProc < 2 && c.JPEGInterchangeFormat > 0) {
+  if (ReadsThroughJpegCodec(c) && c.JPEGProc < 2 && c.JPEGInterchangeFormat > 0) {
     if (DecodeTIFFOJpegStream(c, Stream, ifd.Base() + c.JPEGInterchangeFormat,
                               c.JPEGInterchangeFormatLength, Bitmap, Params, Progress))
       return;
@@ -617,40 +716,10 @@ void TIFFReadStream(TVkBitmap& Bitmap, TStream& Stream, int& ImageCount,
       DecodeTIFFOJpegScan(c, Bitmap, Params))
     return;
 
-  // The form of the samples after decompression.
-  TTiffSampleLayout L;
-  L.Photometric = c.PhotometricInterpretation;
-  L.Samples = c.SamplesPerPixel;
-  L.Bits = c.BitsPerSample;
-  L.SampleFormat = c.SampleFormat;
-  L.LittleEndian = c.LittleEndian;
-  const bool jpeg = c.Compression == kCompJPEG || c.Compression == kCompOJPEG;
-  if (jpeg) {
-    L.Bits = 8;
-    if (L.Photometric == kPhotoYCbCr) L.Photometric = kPhotoRGB;
-  } else if (L.Photometric == kPhotoYCbCr && L.Bits == 8 && L.Samples == 3 &&
-             c.PlanarConfiguration != 2) {
-    L.Photometric = kPhotoRGB;  // expanded chunk by chunk
-  }
-  if (IsCcitt(c.Compression)) {
-    L.Bits = 1;
-    L.Samples = 1;
-    if (L.Photometric != kPhotoBlackIsZero) L.Photometric = kPhotoWhiteIsZero;
-    c.BitsPerSample = 1;
-    c.SamplesPerPixel = 1;
-  }
-  if (c.Predictor == kPredictorFloat && c.SampleFormat == kSampleFormatFloat)
-    L.LittleEndian = true;  // the predictor leaves the samples in this machine's order
-  if (L.Photometric == kPhotoRGB && L.Bits == 1 && L.Samples == 1)
-    L.Photometric = kPhotoBlackIsZero;
-
-  const TVkPixelFormat format = TIFFTargetFormat(L, Params.NativePixelFormat);
-  double bitsPerPixel = static_cast<double>(c.SamplesPerPixel) * std::max(c.BitsPerSample, 1);
-  if (c.PhotometricInterpretation == kPhotoYCbCr && !jpeg && c.PlanarConfiguration != 2) {
-    const int units = c.YCbCrSubSampling[0] * c.YCbCrSubSampling[1];
-    bitsPerPixel = 8.0 * (units + 2) / units;  // luma samples and one Cb, Cr pair per unit
-  }
-  const double perByte = BytesPerByte(c.Compression) * 8.0 / bitsPerPixel;
+  const TTiffPagePlan plan = PlanPage(c, Params.NativePixelFormat);
+  const TTiffSampleLayout& L = plan.L;
+  const TVkPixelFormat format = plan.format;
+  const double perByte = plan.perByte;
   const int64_t avail = ifd.StreamSize() - ifd.Base();
   if (!CheckImageAllocation(Progress, "TIFF", c.ImageWidth, c.ImageHeight, avail, perByte)) return;
   const int w = static_cast<int>(c.ImageWidth), h = static_cast<int>(c.ImageHeight);
@@ -668,14 +737,10 @@ void TIFFReadStream(TVkBitmap& Bitmap, TStream& Stream, int& ImageCount,
     full.resize(256, TRGB{0, 0, 0});
     Bitmap.SetPaletteBuffer(full);
   }
-  bool associated = false;
-  const int alphaSample = AlphaSampleOf(
-      c,
-      L.Photometric == kPhotoRGB && c.PhotometricInterpretation == kPhotoYCbCr ? kPhotoYCbCr
-                                                                               : L.Photometric,
-      &associated);
+  const bool associated = plan.associated;
+  const int alphaSample = plan.alphaSample;
   std::unique_ptr<TVkBitmap> mask;
-  if (alphaSample >= 0 && alphaSample < L.Samples && format != vk1g) {
+  if (plan.HasAlpha()) {
     mask = std::make_unique<TVkBitmap>();
     if (!mask->Allocate(w, h, vk8g, 255)) {
       Progress.Fail(iecTooLarge, "TIFF: cannot allocate the alpha mask");
