@@ -203,6 +203,7 @@ int JPEGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool N
       const TVkJpegColorSpace out = jpeg.Decomp_GetOutColorSpace();
       const bool known = out == vkjcsGrayscale || out == vkjcsRGB || out == vkjcsExtBGR ||
                          out == vkjcsYCbCr || out == vkjcsCMYK;
+      Stream.SetPosition(start);  // libjpeg may have read ahead to the end
       TVkPeeker peek(Stream);
       if (known && peek.Match(peek.Available() - 2, kJpegEndMarker, 2) &&
           CheckImageAllocation(TProgressRec{}, "JPEG", fullW, fullH, Stream.Size() - start,

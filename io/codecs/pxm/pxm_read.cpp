@@ -178,7 +178,21 @@ void PXMReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
   Params.BitsPerSample = IsBitmap(h.Kind) ? 1 : (!IsPlain(h.Kind) && wide) ? 16 : 8;
   Params.SamplesPerPixel = SamplesOf(h.Kind);
   Params.SetImageCount(count > 0 ? count : 1);
-  if (ParamsOnly) return;
+  if (ParamsOnly) {
+    // The bitmap a full read gives, for a binary image whose rows the data holds: exactly for
+    // the first image (more data may be further images, which the full read counts), at least
+    // for a later one. Plain images are left to the full read.
+    const int64_t left = in.Remaining();
+    if (!IsPlain(h.Kind) && (count > 0 ? left >= h.RasterBytes() : left == h.RasterBytes()) &&
+        CheckImageAllocation(TProgressRec{}, "PNM", w, ht, 0, 0)) {
+      const bool native16 = wide && Params.NativePixelFormat;
+      Params.HeaderPixelFormat = IsBitmap(h.Kind) ? vk1g
+                                 : native16       ? (h.Kind == 5 ? vk16g : vk48RGB)
+                                                  : vk24RGB;
+      Params.HeaderHasAlpha = false;
+    }
+    return;
+  }
 
   const double perByte = h.Kind == 1   ? 1.0
                          : h.Kind == 2 ? 0.5

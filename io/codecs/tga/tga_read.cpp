@@ -241,16 +241,9 @@ void TGAReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool N
     default:
       Params.BitsPerSample = 8, Params.SamplesPerPixel = 4;
   }
-  if (ParamsOnly) return;
 
   const int unit = (depth + 7) / 8;
   const double perByte = h.Compressed() ? 128.0 / (1 + unit) : PixelsPerByteUncompressed(depth);
-  if (!CheckImageAllocation(Progress, "TGA", h.Width, h.Height, in.Remaining(), perByte)) return;
-  if (!Bitmap.Allocate(h.Width, h.Height, depth == 1 ? vk1g : vk24RGB)) {
-    Progress.Fail(iecTooLarge, "TGA image of " + std::to_string(h.Width) + " x " +
-                                   std::to_string(h.Height) + " pixels could not be allocated");
-    return;
-  }
   dec.kind = depth < 8            ? pkPacked
              : mapped             ? pkMapped
              : gray && depth == 8 ? pkGray
@@ -260,6 +253,40 @@ void TGAReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool N
                                   : pkBGRA;
   dec.depth = depth;
   const bool hasAlpha = depth == 32 || mapAlpha || dec.kind == pkGrayAlpha;
+  const size_t rowBytes =
+      depth < 8 ? size_t(PackedRowBytes(h.Width, depth)) : size_t(h.Width) * unit;
+  if (ParamsOnly) {
+    // The bitmap a full read gives, when it would succeed. Its alpha mask stays only where some
+    // alpha value is not 0, and run-length rows may end early: those rows are read, through one
+    // scratch row, until both are known.
+    if (!CheckImageAllocation(TProgressRec{}, "TGA", h.Width, h.Height, in.Remaining(), perByte))
+      return;
+    if (!h.Compressed() && in.Remaining() < int64_t(rowBytes) * h.Height) return;
+    const bool withAlpha = hasAlpha && !NoAlphaMask;
+    bool alphaSeen = false;
+    if (withAlpha || h.Compressed()) {
+      std::vector<uint8_t> row(rowBytes), rgb(size_t(h.Width) * 3), alpha(size_t(h.Width));
+      TVkPacketRunDecoder rle(unit);
+      for (int r = 0; r < h.Height && !(alphaSeen && !h.Compressed()); ++r) {
+        if (h.Compressed() ? !rle.Decode(in, row.data(), h.Width)
+                           : in.Read(row.data(), rowBytes) != rowBytes)
+          return;
+        if (!withAlpha || alphaSeen) continue;
+        dec.ToRow(row.data(), h.Width, rgb.data(), alpha.data());
+        alphaSeen = std::any_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a != 0; });
+      }
+    }
+    Params.HeaderPixelFormat = depth == 1 ? vk1g : vk24RGB;
+    Params.HeaderHasAlpha = alphaSeen;
+    return;
+  }
+
+  if (!CheckImageAllocation(Progress, "TGA", h.Width, h.Height, in.Remaining(), perByte)) return;
+  if (!Bitmap.Allocate(h.Width, h.Height, depth == 1 ? vk1g : vk24RGB)) {
+    Progress.Fail(iecTooLarge, "TGA image of " + std::to_string(h.Width) + " x " +
+                                   std::to_string(h.Height) + " pixels could not be allocated");
+    return;
+  }
   if (hasAlpha && !NoAlphaMask) {
     Mask = TVkBitmap::CreateAsAlphaChannel(h.Width, h.Height, vkMemory);
     if (!Mask || Mask->Width() != h.Width) {
@@ -271,8 +298,6 @@ void TGAReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool N
 
   const bool topDown = (h.Descriptor & kTopToBottom) != 0;
   const bool mirror = (h.Descriptor & kRightToLeft) != 0;
-  const size_t rowBytes =
-      depth < 8 ? size_t(PackedRowBytes(h.Width, depth)) : size_t(h.Width) * unit;
   std::vector<uint8_t> row(rowBytes);
   TVkPacketRunDecoder rle(unit);
   bool truncated = false;

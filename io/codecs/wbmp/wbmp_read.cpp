@@ -33,9 +33,17 @@ void WBMPReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool 
   Params.SetImageCount(1);
   Params.ColorMap.clear();
   Params.ColorMapCount = 0;
-  if (ParamsOnly) return;
-  if (!CheckImageAllocation(Progress, "WBMP", w, ht, in.Remaining(), 8.0 * w / (h.RowBytes() * 8)))
+  const double perByte = 8.0 * w / (h.RowBytes() * 8);
+  if (ParamsOnly) {
+    // The bitmap a full read gives, when the data holds every row.
+    if (in.Remaining() >= int64_t(h.RowBytes()) * ht &&
+        CheckImageAllocation(TProgressRec{}, "WBMP", w, ht, in.Remaining(), perByte)) {
+      Params.HeaderPixelFormat = vk1g;
+      Params.HeaderHasAlpha = false;
+    }
     return;
+  }
+  if (!CheckImageAllocation(Progress, "WBMP", w, ht, in.Remaining(), perByte)) return;
   if (!Bitmap.Allocate(w, ht, vk1g)) {
     Progress.Fail(iecTooLarge, "WBMP image of " + std::to_string(w) + " x " + std::to_string(ht) +
                                    " pixels could not be allocated");
