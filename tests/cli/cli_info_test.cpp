@@ -26,6 +26,7 @@ const char* const kDamagedInsideTheData[] = {
     "xcsn0g01.png",  // a wrong IDAT checksum
     // a JPEG strip whose own header claims more rows than the data holds
     "clusterfuzz-testcase-minimized-fuzzer_script_tiff-5026894169374720.tif",
+    "lzw-code-beyond-table.gif",  // a code the LZW table does not hold yet
 };
 
 // Paths the shell takes as they are (Cli passes the arguments unquoted).

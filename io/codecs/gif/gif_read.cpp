@@ -11,6 +11,7 @@
 #include "io/codecs/gif/gif_lzw.h"
 #include "io/codecs/gif/gif_private.h"
 #include "io/codecs/gif/giffilter.h"
+#include "io/vkiolimits.h"
 #include "platform/vkstreams.h"
 
 namespace tessaly {
@@ -107,6 +108,7 @@ class TGifReader {
   TFrame fFrame;                    // frame K
   TFrame fScratch;                  // frames before K while composing
   TVkPixelFormat fFormat = vkNull;  // the highest format of frames 0..K
+  bool fDataSound = false;          // header-only: frame K's data passes Decode's first checks
 
   TCanvas fCanvas;
   TSavedRect fSaved;
@@ -168,7 +170,17 @@ bool TGifReader::Image(const TGifImageDescriptor& d, const TGifColorTable* local
     p.BitsPerSample = fFrame.tableBits;
     p.ColorMap = fFrame.table;
     p.ColorMapCount = int(fFrame.table.size());
-    if (fParamsOnly) return SkipImageData(in);
+    if (fParamsOnly) {
+      // What Decode checks before the LZW codes, for the header-only answer.
+      uint8_t m;
+      if (!ReadByte(in, m)) return false;
+      std::vector<uint8_t> data;
+      GatherSubBlocks(in, data);  // a cut file gives what it holds, as in Decode
+      fDataSound = m >= kMinReadCodeSize && m <= kMaxReadCodeSize && d.width > 0 && d.height > 0 &&
+                   CheckImageAllocation(TProgressRec{}, "GIF", d.width, d.height,
+                                        int64_t(data.size()), kMaxPixelsPerByte);
+      return true;
+    }
     fProgress.Report(30);
     if (!Decode(in, fFrame, index)) return false;
     fProgress.Report(70);
@@ -415,12 +427,20 @@ int TGifReader::Run() {
                                    " frame(s)");
     return -1;
   }
+  // A lone frame that fills the screen is the picture; any other is placed on the screen.
+  const TGifImageDescriptor& d = fFrame.d;
+  const bool fillsScreen =
+      d.left == 0 && d.top == 0 && d.width >= fHead.screen.width && d.height >= fHead.screen.height;
+  const bool lone = fRaw || (fCount == 1 && fillsScreen);
+  if (fParamsOnly && lone && fDataSound && !fFrame.gce.Transparent()) {
+    // The bitmap a full read gives, where the header tells it: the frame itself, and no alpha
+    // without a transparent colour. With one, alpha depends on the pixels; a frame placed on
+    // the screen, on the frames before it and their coverage: both are left to the full read.
+    p.HeaderPixelFormat = fFrame.Format(p.NativePixelFormat);
+    p.HeaderHasAlpha = false;
+  }
   if (!fParamsOnly) {
-    // A lone frame that fills the screen is the picture; any other is placed on the screen.
-    const TGifImageDescriptor& d = fFrame.d;
-    const bool fillsScreen = d.left == 0 && d.top == 0 && d.width >= fHead.screen.width &&
-                             d.height >= fHead.screen.height;
-    if (fRaw || (fCount == 1 && fillsScreen)) {
+    if (lone) {
       DeliverFrame(fFrame);
     } else {
       if (!Compose(fFrame)) return -1;

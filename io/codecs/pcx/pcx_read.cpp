@@ -117,12 +117,28 @@ void PCXReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
   Params.PCX_Compression = h.Encoding == kEncodingRle ? ioPCX_RLE : ioPCX_UNCOMPRESSED;
   Params.ColorMap = palette;
   Params.ColorMapCount = int(palette.size());
-  if (ParamsOnly) return;
 
   // Rows of every plane; one coded byte gives at most 63 of them.
   const size_t lineBytes = size_t(h.BytesPerLine) * planes;
   const int64_t dataBytes = DataSize - kHeaderSize;
   const double perByte = (h.Encoding == kEncodingRle ? 63.0 : 1.0) * w / double(lineBytes);
+  if (ParamsOnly) {
+    // The bitmap a full read gives, when the data holds every row: run-length rows are decoded
+    // into one scratch line to know it.
+    if (!CheckImageAllocation(TProgressRec{}, "PCX", w, ht, dataBytes, perByte)) return;
+    if (h.Encoding == kEncodingRle) {
+      TVkByteReader in(Stream, dataBytes);
+      TVkMarkerRunDecoder rle;
+      std::vector<uint8_t> line(lineBytes);
+      for (int y = 0; y < ht; ++y)
+        if (!rle.Decode(in, line.data(), lineBytes)) return;
+    } else if (dataBytes < int64_t(lineBytes) * ht) {
+      return;
+    }
+    Params.HeaderPixelFormat = layout == plBits ? vk1g : vk24RGB;
+    Params.HeaderHasAlpha = false;
+    return;
+  }
   if (!CheckImageAllocation(Progress, "PCX", w, ht, dataBytes, perByte)) return;
   if (!Bitmap.Allocate(w, ht, layout == plBits ? vk1g : vk24RGB)) {
     Progress.Fail(iecTooLarge, "PCX image of " + std::to_string(w) + " x " + std::to_string(ht) +
