@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -25,10 +26,13 @@ namespace {
 bool Any(const std::string&) {
   return true;
 }
+// A file whose own parameters say 16 bits per sample is also read with its native pixel
+// format and round-tripped at 16 bits, unless notAt16 leaves it out.
 struct TLosslessFiles {
   TIOFileType fileType;
   const char* corpusFolder;
   bool (*wanted)(const std::string& name);
+  bool (*notAt16)(const std::string& name) = nullptr;
 };
 const TLosslessFiles kFiles[] = {
     {ftPNG, "pngsuite/png", [](const std::string& n) { return n[0] != 'x'; }},
@@ -46,18 +50,26 @@ const TLosslessFiles kFiles[] = {
     {ftTGA, "generated/tga", Any},
     {ftPCX, "generated/pcx", Any},
     {ftDCX, "generated/dcx", Any},
-    {ftPXM, "generated/pnm", Any},
+    // Open: the PNM writer stores a 16-bit gray picture at 8 bits.
+    {ftPXM, "generated/pnm", Any, [](const std::string& n) { return n == "p5_16.pgm"; }},
     {ftWBMP, "generated/wbmp", Any},
 };
 
-std::vector<fs::path> FilesOf(TIOFileType ft) {
-  std::vector<fs::path> out;
+struct TListedFile {
+  fs::path path;
+  bool at16 = true;
+  bool operator<(const TListedFile& o) const { return path < o.path; }
+};
+
+std::vector<TListedFile> FilesOf(TIOFileType ft) {
+  std::vector<TListedFile> out;
   for (const TLosslessFiles& f : kFiles) {
     if (f.fileType != ft) continue;
     const fs::path dir = tessaly::testing::CorpusDir() / f.corpusFolder;
     if (!fs::is_directory(dir)) continue;
     for (const auto& e : fs::directory_iterator(dir))
-      if (e.is_regular_file() && f.wanted(e.path().filename().string())) out.push_back(e.path());
+      if (e.is_regular_file() && f.wanted(e.path().filename().string()))
+        out.push_back({e.path(), !f.notAt16 || !f.notAt16(e.path().filename().string())});
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -87,6 +99,40 @@ bool Decode(const std::string& file, TRgba& out) {
   return true;
 }
 
+// The picture read with its native pixel format, its colour at 16 bits (a 16-bit format's own
+// words, else each byte times 257) and its alpha (8 bits: the alpha channel's).
+struct TRgba16 {
+  int width = 0, height = 0;
+  std::vector<std::array<uint16_t, 4>> pixels;  // red, green, blue, alpha
+  bool wide = false;                            // read into a 16-bit pixel format
+};
+
+bool Decode16(const std::string& file, TRgba16& out) {
+  TVarnokeIO io;
+  io.Params().NativePixelFormat = true;
+  if (!io.LoadFromFile(file, true)) return false;
+  TVkBitmap& bmp = *io.VkBitmap();
+  out.width = bmp.Width(), out.height = bmp.Height();
+  out.pixels.clear();
+  out.wide = bmp.PixelFormat() == vk48RGB || bmp.PixelFormat() == vk16g;
+  TVkBitmap* alpha = bmp.AlphaChannelOpt();
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      const uint16_t a = alpha ? alpha->GetScanline(y)[x] : 255;
+      if (bmp.PixelFormat() == vk48RGB) {
+        const TRGB48 c = bmp.Pixels_vk48RGB(x, y);
+        out.pixels.push_back({c.r, c.g, c.b, a});
+      } else if (bmp.PixelFormat() == vk16g) {
+        const uint16_t v = bmp.Pixels_vk16g(x, y);
+        out.pixels.push_back({v, v, v, a});
+      } else {
+        const TRGB c = bmp.Pixels(x, y);
+        out.pixels.push_back({uint16_t(c.r * 257), uint16_t(c.g * 257), uint16_t(c.b * 257), a});
+      }
+    }
+  return true;
+}
+
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -96,17 +142,17 @@ std::string Lower(std::string s) {
 
 TEST(LosslessRoundTrip, EveryLosslessRowKeepsEveryPixelOfItsFiles) {
   tessaly::testing::ScratchDir dir;
-  int checked = 0;
+  int checked = 0, wide = 0;
   for (const TVkCodecRow* row : BuiltInCodecRows()) {
     if (!row->Lossless || row->Read == nullptr || row->Write == nullptr) continue;
-    const std::vector<fs::path> files = FilesOf(row->FileType);
+    const std::vector<TListedFile> files = FilesOf(row->FileType);
     if (files.empty()) {
       std::printf("lossless round trip: no files listed for %s\n", row->FullName);
       continue;
     }
     const std::string ext =
         Lower(std::string(row->Extensions).substr(0, std::string(row->Extensions).find(';')));
-    for (const fs::path& file : files) {
+    for (const auto& [file, at16] : files) {
       TVarnokeIO io;
       if (!io.LoadFromFile(file.string(), true)) continue;  // the reader's own tests judge these
       const std::string out = dir.File(file.stem().string() + "." + ext);
@@ -126,8 +172,35 @@ TEST(LosslessRoundTrip, EveryLosslessRowKeepsEveryPixelOfItsFiles) {
       }
       EXPECT_EQ(differ, 0) << file.filename() << " to " << row->FullName;
       ++checked;
+      if (io.Params().BitsPerSample != 16 || !at16) continue;
+
+      // A 16-bit file read with its native pixel format keeps its 16-bit colour as well; that
+      // reading agrees with the 8-bit one within a step (which may round the samples).
+      TVarnokeIO native;
+      native.Params().NativePixelFormat = true;
+      ASSERT_TRUE(native.LoadFromFile(file.string(), true)) << file;
+      const std::string out16 = dir.File(file.stem().string() + "-16." + ext);
+      native.SaveToFile(out16);
+      ASSERT_FALSE(native.Aborting()) << file << ": " << native.LastError();
+      TRgba16 before16, after16;
+      ASSERT_TRUE(Decode16(file.string(), before16)) << file;
+      ASSERT_TRUE(Decode16(out16, after16)) << out16;
+      ASSERT_EQ(after16.pixels.size(), before16.pixels.size()) << file;
+      EXPECT_TRUE(before16.wide && after16.wide) << file.filename() << " not read at 16 bits";
+      int differ16 = 0, offEight = 0;
+      for (size_t i = 0; i < before16.pixels.size(); ++i) {
+        const auto &a = before16.pixels[i], &b = after16.pixels[i];
+        const TRGBA& eight = before.pixels[i];
+        offEight += std::abs((a[0] >> 8) - eight.r) > 1 || std::abs((a[1] >> 8) - eight.g) > 1 ||
+                    std::abs((a[2] >> 8) - eight.b) > 1 || a[3] != eight.a;
+        if (a[3] != 0 || b[3] != 0) differ16 += !(a == b);
+      }
+      EXPECT_EQ(offEight, 0) << file.filename() << " read natively";
+      EXPECT_EQ(differ16, 0) << file.filename() << " to " << row->FullName << " at 16 bits";
+      ++wide;
     }
   }
+  std::printf("lossless round trip: %d files, %d of them also at 16 bits\n", checked, wide);
   if (checked == 0)
     GTEST_SKIP() << "no lossless files found (corpus in " << tessaly::testing::CorpusDir() << ")";
 }

@@ -105,6 +105,96 @@ TEST(PngRead, NativeGrayKeepsDepth) {
   EXPECT_EQ(gray8.Pixels_vk8(1, 0), 200);
 }
 
+// Read natively, 16-bit samples of every colour type stay 16-bit (alpha in the 8-bit alpha
+// channel: the sample's high byte), a gray or colour key (tRNS) becomes alpha, the header read
+// says so, and the writer gives back the same pixels at the file's own parameters.
+TEST(PngRead, NativeSixteenBitSamplesAndKeysSurviveARoundTrip) {
+  struct TCase {
+    int colorType, bitDepth;
+    std::vector<uint8_t> pixels, trns;
+    TVkPixelFormat format;
+    std::vector<uint16_t> words;  // per pixel: its samples (gray, or red, green, blue)
+    std::vector<int> alpha;       // per pixel, -1 without an alpha channel
+  };
+  const TCase cases[] = {
+      {2,
+       16,
+       {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x01, 0, 5, 0, 6, 0, 7},
+       {},
+       vk48RGB,
+       {0x1234, 0xABCD, 0xFF01, 5, 6, 7},
+       {-1, -1}},
+      {2,
+       16,
+       {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x01, 0, 5, 0, 6, 0, 7},
+       {5, 6, 7},
+       vk48RGB,
+       {0x1234, 0xABCD, 0xFF01, 5, 6, 7},
+       {255, 0}},
+      {6,
+       16,
+       {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x01, 0x80, 0x7F, 1, 2, 3, 4, 5, 6, 0xFF, 0xFF},
+       {},
+       vk48RGB,
+       {0x1234, 0xABCD, 0xFF01, 0x0102, 0x0304, 0x0506},
+       {0x80, 255}},
+      {4, 16, {0x12, 0x34, 0xC0, 0x01, 0xFE, 0xDC, 0, 9}, {}, vk16g, {0x1234, 0xFEDC}, {0xC0, 0}},
+      {0, 16, {0x00, 0x07, 0x12, 0x35}, {7}, vk16g, {7, 0x1235}, {0, 255}},
+      {0, 8, {7, 200}, {7}, vk8g, {7, 200}, {0, 255}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "colour type " << c.colorType << ", " << c.bitDepth
+                                    << " bits, " << c.trns.size() << " key samples");
+    TPngSpec s;
+    s.width = 2, s.height = 1, s.colorType = c.colorType, s.bitDepth = c.bitDepth;
+    s.pixels = c.pixels, s.trns = c.trns;
+    TIOParams header;
+    header.NativePixelFormat = true;
+    {
+      const std::vector<uint8_t> bytes = MakePng(s);
+      TBufferStream stream(bytes.data(), int64_t(bytes.size()));
+      TVkBitmap none;
+      bool aborting = false;
+      TProgressRec progress;
+      progress.Aborting = &aborting;
+      PNGReadStream(stream, none, header, true, progress);
+    }
+    EXPECT_EQ(header.HeaderPixelFormat, c.format);
+    EXPECT_EQ(header.HeaderHasAlpha, c.alpha[0] >= 0);
+    TIOParams p;
+    p.NativePixelFormat = true;
+    TVkBitmap bmp = Load(s, p);
+    std::vector<uint8_t> written;
+    ASSERT_TRUE(WritePng(bmp, p, written));
+    for (const std::vector<uint8_t>& file : {MakePng(s), written}) {
+      TIOParams q;
+      q.NativePixelFormat = true;
+      TVkBitmap back;
+      ASSERT_TRUE(ReadPng(file, back, q));
+      // An 8-bit gray picture with alpha is written as a palette with alpha.
+      if (c.bitDepth == 16) {
+        ASSERT_EQ(back.PixelFormat(), c.format);
+      }
+      std::vector<uint16_t> words;
+      std::vector<int> alpha;
+      for (int x = 0; x < 2; ++x) {
+        alpha.push_back(back.AlphaChannelOpt() ? back.AlphaChannelOpt()->GetScanline(0)[x] : -1);
+        const size_t n = c.format == vk48RGB ? 3 : 1;
+        if (alpha.back() == 0) {  // the colour of a transparent pixel is not part of the picture
+          words.insert(words.end(), c.words.begin() + x * n, c.words.begin() + (x + 1) * n);
+        } else if (c.format == vk48RGB) {
+          const TRGB48 w = back.Pixels_vk48RGB(x, 0);
+          words.insert(words.end(), {w.r, w.g, w.b});
+        } else {
+          words.push_back(c.format == vk16g ? back.Pixels_vk16g(x, 0) : back.Pixels(x, 0).r);
+        }
+      }
+      EXPECT_EQ(words, c.words);
+      EXPECT_EQ(alpha, c.alpha);
+    }
+  }
+}
+
 TEST(PngRead, OneBitPaletteAndGray) {
   TPngSpec s;
   s.width = 3, s.height = 1, s.colorType = 3, s.bitDepth = 1;

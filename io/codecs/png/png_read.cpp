@@ -20,7 +20,7 @@ namespace {
 // How a decoded row reaches the bitmap.
 enum TPngRowKind : uint8_t {
   prkDirect,      // the row is the bitmap row
-  prkSplitAlpha,  // blue, green, red, alpha: colour into the row, alpha into the channel
+  prkSplitAlpha,  // colour samples, then alpha: colour into the row, alpha into the channel
   prkPalette1,    // packed 1-bit palette indices looked up in ColorMap
 };
 
@@ -29,9 +29,19 @@ struct TPngHeader {
   int filter = 0, compression = 0, interlace = 0, colorType = 0, bitDepth = 0;
 };
 
+// Native 8-bit gray and palette images keep their samples, and 16-bit images of every colour
+// type keep their 16-bit colour (vk16g, vk48RGB; the alpha channel holds 8 bits).
 bool KeepsNative(const TIOParams& Params, const TPngHeader& h) {
-  return Params.NativePixelFormat && (h.bitDepth == 8 || h.bitDepth == 16) &&
-         (h.colorType == kPngColorGray || h.colorType == kPngColorPalette);
+  return Params.NativePixelFormat &&
+         (h.bitDepth == 16 ||
+          (h.bitDepth == 8 && (h.colorType == kPngColorGray || h.colorType == kPngColorPalette)));
+}
+
+// A native image keeps little-endian 16-bit samples, and a gray or colour one its transparent
+// level or colour (tRNS) as alpha.
+void RequestNativeTransformations(TVkNativePngR& png, const TPngHeader& h) {
+  if (h.bitDepth == 16) png.Decomp_setSwap();
+  if (h.colorType == kPngColorGray || h.colorType == kPngColorRGB) png.Decomp_setTRNStoAlpha();
 }
 
 // Asks libpng for the transformations of a non-native image, in libpng's expected order.
@@ -73,15 +83,19 @@ int DpiOf(uint32_t pixelsPerMeter) {
 TVkPixelFormat TargetFormat(bool native, const TPngHeader& h) {
   if (h.colorType == kPngColorGray && h.bitDepth == 1) return vk1g;
   if (native && h.colorType == kPngColorPalette) return vk8p;
+  if (native && (h.colorType == kPngColorRGB || h.colorType == kPngColorRGBA)) return vk48RGB;
   if (native && h.bitDepth == 8) return vk8g;
   if (native && h.bitDepth == 16) return vk16g;
   return vk24RGB;
 }
 
-void SplitAlphaRow(const uint8_t* src, uint8_t* rgb, uint8_t* alpha, uint32_t width) {
-  for (uint32_t x = 0; x < width; ++x, src += 4, rgb += 3) {
-    rgb[0] = src[0], rgb[1] = src[1], rgb[2] = src[2];
-    alpha[x] = src[3];
+// Pixels of colourBytes of colour and alphaBytes of alpha: the colour into the row, the alpha
+// (the high byte of a little-endian 16-bit sample) into the alpha channel's row.
+void SplitAlphaRow(const uint8_t* src, uint8_t* colour, uint8_t* alpha, uint32_t width,
+                   int colourBytes, int alphaBytes) {
+  for (uint32_t x = 0; x < width; ++x, src += colourBytes + alphaBytes, colour += colourBytes) {
+    std::memcpy(colour, src, size_t(colourBytes));
+    alpha[x] = src[colourBytes + alphaBytes - 1];
   }
 }
 
@@ -177,11 +191,10 @@ void PNGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
     Params.PNG_Background = png.Decomp_getBackground(Params.PNG_Background);
 
     const bool native = KeepsNative(Params, h);
-    if (native) {
-      if (h.bitDepth == 16) png.Decomp_setSwap();
-    } else {
+    if (native)
+      RequestNativeTransformations(png, h);
+    else
       RequestTransformations(png, h);
-    }
     const int passes = png.Decomp_setInterlaceHandling();
     png.Decomp_readUpdateInfo();
 
@@ -217,7 +230,7 @@ void PNGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
       std::vector<uint8_t> trns;
       std::array<uint8_t, 2> oneBitAlpha{255, 255};
       Params.HeaderPixelFormat = TargetFormat(native, h);
-      Params.HeaderHasAlpha = png.Decomp_getChannels() == 4 ||
+      Params.HeaderHasAlpha = png.Decomp_getChannels() % 2 == 0 ||
                               (Params.HeaderPixelFormat == vk8p && png.Decomp_getTRNS(trns)) ||
                               OneBitTransparency(png, h, native, oneBitAlpha);
       return;
@@ -240,7 +253,10 @@ void PNGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
     const int channels = png.Decomp_getChannels();
     const size_t rowBytes = png.Decomp_getRowBytes();
     TPngRowKind kind = prkDirect;
-    if (channels == 4)
+    // Two or four channels: gray or colour, then alpha.
+    const int alphaBytes = native && h.bitDepth == 16 ? 2 : 1;
+    const int colourBytes = PixelFormatFacts(format).BytesPerPixel;
+    if (channels % 2 == 0)
       kind = prkSplitAlpha;
     else if (!native && h.colorType == kPngColorPalette && h.bitDepth == 1)
       kind = prkPalette1;
@@ -248,7 +264,8 @@ void PNGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
     // give the layout the bitmap format was chosen for.
     const bool layoutOk = kind == prkDirect ? rowBytes <= static_cast<size_t>(Bitmap.RowLen())
                           : kind == prkSplitAlpha
-                              ? rowBytes == size_t(h.width) * 4 && format == vk24RGB
+                              ? rowBytes == size_t(h.width) * size_t(colourBytes + alphaBytes) &&
+                                    channels == 1 + colourBytes / alphaBytes
                               : format == vk24RGB;
     if (!layoutOk) {
       Progress.Fail("PNG: unexpected row layout (" + std::to_string(channels) + " channels, " +
@@ -298,7 +315,8 @@ void PNGReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
           png.Decomp_readRows(&src, 1);
           row = Bitmap.GetScanline(static_cast<int>(y));
           if (kind == prkSplitAlpha) {
-            SplitAlphaRow(src, row, alpha->GetScanline(static_cast<int>(y)), h.width);
+            SplitAlphaRow(src, row, alpha->GetScanline(static_cast<int>(y)), h.width, colourBytes,
+                          alphaBytes);
           } else {
             LookupPalette1Row(src, row, h.width, c0, c1);
             if (oneBitTransparent)

@@ -1,5 +1,6 @@
 // PNG writer: maps the bitmap to a PNG colour type (RGB, RGBA, palette with a transparent
-// entry 0 or with an alpha per entry, gray) and hands rows to libpng.
+// entry 0 or with an alpha per entry, gray, gray with alpha) and hands rows to libpng. 16-bit
+// colour (vk48RGB, vk16g) asked for at 16 bits per sample is written at 16 bits.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -53,8 +54,15 @@ enum TPngOutKind : uint8_t {
   pokPalette,
   pokPaletteAlpha,
   pokPaletteRGBA,
-  pokGray
+  pokGray,
+  pokGrayAlpha  // a vk16g bitmap with its alpha, at 16 bits
 };
+
+// A 16-bit sample in PNG's byte order.
+void PutSample16(uint8_t*& out, uint16_t v) {
+  *out++ = static_cast<uint8_t>(v >> 8);
+  *out++ = static_cast<uint8_t>(v);
+}
 
 int SquaredDistance(const TRGB& a, const TRGB& b) {
   const int db = a.b - b.b, dg = a.g - b.g, dr = a.r - b.r;
@@ -127,8 +135,10 @@ const TRGB* ColourRow(TVkBitmap& work, const std::vector<TRGB>& palette, std::ve
 size_t PngRowBytes(const TPngPlan& plan, int width) {
   switch (plan.kind) {
     case pokRGB:
-      return size_t(width) * 3;
+      return size_t(width) * 3 * size_t(plan.depth / 8);
     case pokRGBA:
+      return size_t(width) * 4 * size_t(plan.depth / 8);
+    case pokGrayAlpha:
       return size_t(width) * 4;
     case pokPalette:
     case pokPaletteAlpha:
@@ -146,14 +156,28 @@ void BuildRow(TPngPlan& plan, TVkBitmap& work, TVkBitmap* alpha, int y, uint8_t*
   const TVkPixelFormat f = work.PixelFormat();
   switch (plan.kind) {
     case pokRGB:
-      std::copy(src, src + size_t(w) * 3, out);
-      break;
     case pokRGBA: {
       // The alpha channel is a bitmap of its own: its row does not move the image's row.
-      const uint8_t* a = alpha->GetScanline(y);
-      for (int x = 0; x < w; ++x, src += 3, out += 4) {
-        out[0] = src[0], out[1] = src[1], out[2] = src[2], out[3] = a[x];
+      const uint8_t* a = plan.kind == pokRGBA ? alpha->GetScanline(y) : nullptr;
+      if (plan.depth == 16) {  // vk48RGB words red, green, blue, in the declared blue-first order
+        const TRGB48* p = reinterpret_cast<const TRGB48*>(src);
+        for (int x = 0; x < w; ++x) {
+          PutSample16(out, p[x].b), PutSample16(out, p[x].g), PutSample16(out, p[x].r);
+          if (a) PutSample16(out, uint16_t(a[x] * 257));
+        }
+      } else if (!a) {
+        std::copy(src, src + size_t(w) * 3, out);
+      } else {
+        for (int x = 0; x < w; ++x, src += 3, out += 4) {
+          out[0] = src[0], out[1] = src[1], out[2] = src[2], out[3] = a[x];
+        }
       }
+      break;
+    }
+    case pokGrayAlpha: {
+      const uint16_t* v = reinterpret_cast<const uint16_t*>(src);
+      const uint8_t* a = alpha->GetScanline(y);
+      for (int x = 0; x < w; ++x) PutSample16(out, v[x]), PutSample16(out, uint16_t(a[x] * 257));
       break;
     }
     case pokPalette:
@@ -219,9 +243,14 @@ TVkBitmap* WorkingBitmap(TVkBitmap& Bitmap, const TIOParams& Params,
     copy = MakeTwoColorCopy(Bitmap, two);
     return copy.get();
   }
+  // 16-bit colour stays when 16 bits are asked for; a vk16g bitmap with alpha at fewer bits
+  // takes the palette with alpha, which works on colours.
+  TVkBitmap* alpha = Bitmap.AlphaChannelOpt();
+  const bool wide = Params.BitsPerSample == 16 && (f == vk48RGB || f == vk16g);
   const bool suits = Params.SamplesPerPixel != 1
-                         ? f == vk24RGB
-                         : (f == vk24RGB || f == vk8p || f == vk8g || f == vk16g);
+                         ? f == vk24RGB || wide
+                         : (f == vk24RGB || f == vk8p || f == vk8g ||
+                            (f == vk16g && (wide || alpha == nullptr || alpha->SyncFull())));
   if (suits) return &Bitmap;
   copy = std::make_unique<TVkBitmap>();
   copy->Assign(Bitmap);
@@ -252,8 +281,10 @@ void PNGWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
 
     TPngPlan plan;
     plan.alphaThreshold = IODefaults().AlphaThreshold;
-    if (Params.SamplesPerPixel != 1) {
-      plan.kind = pokRGB, plan.colorType = kPngColorRGB, plan.depth = 8;
+    if (f == vk16g && Params.BitsPerSample == 16) {
+      plan.kind = pokGray, plan.colorType = kPngColorGray, plan.depth = 16;
+    } else if (Params.SamplesPerPixel != 1) {
+      plan.kind = pokRGB, plan.colorType = kPngColorRGB, plan.depth = f == vk48RGB ? 16 : 8;
     } else if (f != vk1g) {
       plan.kind = pokPalette, plan.colorType = kPngColorPalette, plan.depth = Params.BitsPerSample;
     } else {
@@ -261,6 +292,8 @@ void PNGWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
     }
     TVkBitmap* alpha = work->AlphaChannelOpt();
     if (alpha && alpha->SyncFull()) alpha = nullptr;  // an all-opaque channel is not written
+    if (plan.kind == pokGray && plan.depth == 16 && alpha)
+      plan.kind = pokGrayAlpha, plan.colorType = kPngColorGrayAlpha;
     if (plan.kind == pokGray) alpha = nullptr;
     if (plan.kind == pokRGB && alpha) plan.kind = pokRGBA, plan.colorType = kPngColorRGBA;
 
