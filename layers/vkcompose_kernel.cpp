@@ -1,74 +1,256 @@
 #include "layers/vkcompose_kernel.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TESSALY_COMPOSE_X86 1
+#endif
 
 namespace tessaly {
 
+// Exact integer form of the double formula at opacity 1. With wt = 255 T, wb = (255 - T) B and
+// D = wt + wb, the formula's alpha is the rational D / 255 and each channel the rational
+// N / D with N = C wt + Cb wb = Cb D + (C - Cb) wt (0 <= N <= 255 D < 2^24).
+// - D / 255 is never a half (255 is odd), so the alpha is floor((D + 127) / 255).
+// - A channel N / D that is not a half lies at least 1 / (2 D) >= 1 / 130050 from every half,
+//   while the double formula's rounding errors stay below 1e-12; both round it alike.
+// - At an exact half the result depends on the formula's own rounding errors (it goes either
+//   way), so such a pixel is computed by the double formula itself. Ties are rare (about 2 in
+//   10^4 channels over all inputs).
+// - D = 0 (both alphas 0) gives the upper colour and alpha 0, as the formula's A = 0 case.
+// T = 255 gives the upper colour with alpha 255; T = 0 with B > 0 leaves the lower pixel as it
+// is (N = Cb D).
+
 namespace {
 
-// For each pair (T, B) of capped alphas: the weight of the upper colour, 255 T / D with
-// D = 255 T + (255 - T) B, as a fixed-point number with 32 fractional bits (bits 0..32), and
-// the result alpha of the double formula (bits 40..47). The exact colour is Cb + (C - Cb) * that
-// weight; a fixed-point error below 2^-25 cannot move a result across a rounding boundary except
-// at an exact half, because N / D with D <= 65025 lies at least 1 / 130050 away from any half it
-// does not equal. Near halves the kernel falls back to the double formula.
-constexpr int kAlphaShift = 40;
-constexpr uint64_t kWeightMask = (uint64_t(1) << 33) - 1;
+inline void ExactPixel(const TRGB& c, int t, const TRGB& cb, int b, TRGB& out, uint8_t& outA) {
+  const int wt = 255 * t, d = wt + (255 - t) * b;
+  if (t == 255 || d == 0) {
+    out = c;
+    outA = static_cast<uint8_t>(t);
+    return;
+  }
+  if (t == 0) {
+    out = cb;
+    outA = static_cast<uint8_t>(b);
+    return;
+  }
+  // Round half up by integers: (2N + D) div 2D; a zero remainder marks an exact half.
+  const int twoD = 2 * d;
+  int rem = 0;
+  auto channel = [&](int top, int bottom) {
+    const int n2 = 2 * (bottom * d + (top - bottom) * wt) + d;
+    rem |= (n2 % twoD == 0);
+    return static_cast<uint8_t>(n2 / twoD);
+  };
+  const TRGB mixed{channel(c.b, cb.b), channel(c.g, cb.g), channel(c.r, cb.r)};
+  if (rem) {
+    ComposeNormalPixel(c, t, cb, b, 1.0, 1.0, out, outA);
+    return;
+  }
+  out = mixed;
+  outA = static_cast<uint8_t>((d + 127) / 255);
+}
 
-const std::vector<uint64_t>& PairTable() {
-  static const std::vector<uint64_t> table = [] {
-    std::vector<uint64_t> t(65536);
-    for (int top = 0; top < 256; ++top)
-      for (int bottom = 0; bottom < 256; ++bottom) {
-        const uint64_t wt = 255u * top, d = wt + uint64_t(255 - top) * bottom;
-        const uint64_t weight = d == 0 ? uint64_t(1) << 32 : ((wt << 32) + d / 2) / d;
-        TRGB unused;
-        uint8_t alpha;
-        ComposeNormalPixel({}, top, {}, bottom, 1.0, 1.0, unused, alpha);
-        t[(top << 8) | bottom] = weight | (uint64_t(alpha) << kAlphaShift);
+// Capped alphas of pixel i.
+inline int UpperAlpha(const uint8_t* at, int capUp, const uint8_t* mask, int i) {
+  const int t = std::min<int>(at[i], capUp);
+  return mask ? std::min<int>(t, mask[i]) : t;
+}
+
+uint8_t RowScalarFrom(const TRGB* ct, const uint8_t* at, int capUp, const uint8_t* mask,
+                      const TRGB* cb, const uint8_t* ab, int capLo, TRGB* out, uint8_t* outA,
+                      int from, int n) {
+  uint8_t all = 255;
+  for (int i = from; i < n; ++i) {
+    ExactPixel(ct[i], UpperAlpha(at, capUp, mask, i), cb[i], std::min<int>(ab[i], capLo), out[i],
+               outA[i]);
+    all &= outA[i];
+  }
+  return all;
+}
+
+uint8_t RowScalar(const TRGB* ct, const uint8_t* at, int capUp, const uint8_t* mask, const TRGB* cb,
+                  const uint8_t* ab, int capLo, TRGB* out, uint8_t* outA, int n) {
+  return RowScalarFrom(ct, at, capUp, mask, cb, ab, capLo, out, outA, 0, n);
+}
+
+#ifdef TESSALY_COMPOSE_X86
+
+// Eight pixels at a time: 8 alpha bytes and 24 colour bytes, pixels 0-3 in the lower half of
+// each register and 4-7 in the upper half. Per pixel, in 16-bit lanes: wt, D and the alpha;
+// then the weight of the upper colour W ~ 2^24 wt / D in 32 bits, from single floats, within
+// 2.5 of it (two roundings of relative size 2^-24, and the last to an integer). Per channel,
+// V = 2^24 Cb + (C - Cb) W + 2^23 is 2^24 (x + 1/2) for the exact channel value x, within
+// 255 * 2.5 < 640; its top byte is round(x) unless V lies within 640 of a multiple of 2^24,
+// which takes in every exact half (and values within 8e-5 of one). Pixels with such a
+// channel go through ExactPixel.
+constexpr int kSlack = 640;
+
+// One channel of the block, zero-extended to 32-bit lanes: Pick selects byte 3p + channel of
+// the lower half (pixels 0-3, from Colour) and of the upper half (pixels 4-7, from Colour + 8).
+__attribute__((target("avx2"), always_inline)) inline __m256i Channel(__m256i colour,
+                                                                      __m256i pick) {
+  return _mm256_shuffle_epi8(colour, pick);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i LoadBlock(const uint8_t* p) {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+}
+
+// V of one channel, and whether it lies near a rounding boundary.
+__attribute__((target("avx2"), always_inline)) inline __m256i Mix(__m256i c, __m256i cb,
+                                                                  __m256i weight,
+                                                                  __m256i& flagged) {
+  const __m256i v =
+      _mm256_add_epi32(_mm256_or_si256(_mm256_slli_epi32(cb, 24), _mm256_set1_epi32(1 << 23)),
+                       _mm256_mullo_epi32(_mm256_sub_epi32(c, cb), weight));
+  const __m256i frac = _mm256_and_si256(_mm256_add_epi32(v, _mm256_set1_epi32(kSlack)),
+                                        _mm256_set1_epi32((1 << 24) - 1));
+  flagged = _mm256_or_si256(flagged, _mm256_cmpgt_epi32(_mm256_set1_epi32(2 * kSlack), frac));
+  return v;
+}
+
+__attribute__((target("avx2"))) uint8_t RowAvx2(const TRGB* ct, const uint8_t* at, int capUp,
+                                                const uint8_t* mask, const TRGB* cb,
+                                                const uint8_t* ab, int capLo, TRGB* out,
+                                                uint8_t* outA, int n) {
+  const __m128i capU = _mm_set1_epi8(static_cast<char>(capUp));
+  const __m128i capL = _mm_set1_epi8(static_cast<char>(capLo));
+  const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+  // The pixel of each colour byte of the block: for the byte masks (two shuffles) and for the
+  // 32-bit lanes (three permutations).
+  const __m128i spread0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+  const __m128i spread1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+  // Blue bytes of pixels 0-3 (lower half) and 4-7 (upper half, loaded from byte 8) into 32-bit
+  // lanes, green and red one byte further; and the top bytes of the channels' V back into
+  // pixel order, 12 bytes per half, the halves then side by side.
+  const __m256i pickB =
+      _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 4, -1, -1, -1, 7,
+                       -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1);
+  // (adding to the selecting byte of each lane only, so the zeroing bytes stay as they are)
+  const __m256i pickG = _mm256_add_epi8(pickB, _mm256_set1_epi32(1));
+  const __m256i pickR = _mm256_add_epi8(pickB, _mm256_set1_epi32(2));
+  const __m256i putB =
+      _mm256_setr_epi8(3, -1, -1, 7, -1, -1, 11, -1, -1, 15, -1, -1, -1, -1, -1, -1, 3, -1, -1, 7,
+                       -1, -1, 11, -1, -1, 15, -1, -1, -1, -1, -1, -1);
+  const __m256i putG =
+      _mm256_setr_epi8(-1, 3, -1, -1, 7, -1, -1, 11, -1, -1, 15, -1, -1, -1, -1, -1, -1, 3, -1, -1,
+                       7, -1, -1, 11, -1, -1, 15, -1, -1, -1, -1, -1);
+  const __m256i putR =
+      _mm256_setr_epi8(-1, -1, 3, -1, -1, 7, -1, -1, 11, -1, -1, 15, -1, -1, -1, -1, -1, -1, 3, -1,
+                       -1, 7, -1, -1, 11, -1, -1, 15, -1, -1, -1, -1);
+  const __m256i gather = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  __m128i all = ones;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128i t = _mm_min_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + i)), capU);
+    if (mask) t = _mm_min_epu8(t, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + i)));
+    const __m128i b = _mm_min_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ab + i)), capL);
+    const uint8_t* top = reinterpret_cast<const uint8_t*>(ct + i);
+    const uint8_t* bottom = reinterpret_cast<const uint8_t*>(cb + i);
+    uint8_t* dst = reinterpret_cast<uint8_t*>(out + i);
+    const __m128i tFull = _mm_cmpeq_epi8(t, ones);
+    // Alphas of 0 and 255 only (the bulk of glyph pictures): each pixel takes the upper colour
+    // (T = 255, or both alphas 0) or keeps the lower one; the alpha is max(T, B).
+    if ((_mm_movemask_epi8(_mm_or_si128(tFull, _mm_cmpeq_epi8(t, zero))) & 0xFF) == 0xFF) {
+      const __m128i takeTop = _mm_or_si128(tFull, _mm_cmpeq_epi8(b, zero));
+      const __m128i a = _mm_max_epu8(t, b);
+      all = _mm_and_si128(all, a);
+      const int take = _mm_movemask_epi8(takeTop) & 0xFF;
+      if (take == 0xFF) {
+        std::memcpy(dst, top, 24);
+      } else if (take != 0) {
+        const __m128i lo =
+            _mm_blendv_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(top)),
+                            _mm_shuffle_epi8(takeTop, spread0));
+        const __m128i hi =
+            _mm_blendv_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + 16)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + 16)),
+                            _mm_shuffle_epi8(takeTop, spread1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), lo);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), hi);
+      } else if (dst != bottom) {
+        std::memcpy(dst, bottom, 24);
       }
-    return t;
-  }();
-  return table;
+      if (take != 0 || outA != ab || capLo < 255)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outA + i), a);
+      continue;
+    }
+    // wt = 255 T, D = wt + (255 - T) B, alpha = (D + 127) div 255 = ((D + 127) * 32897) >> 23.
+    const __m128i t16 = _mm_cvtepu8_epi16(t), b16 = _mm_cvtepu8_epi16(b);
+    const __m128i wt = _mm_sub_epi16(_mm_slli_epi16(t16, 8), t16);
+    const __m128i d =
+        _mm_add_epi16(wt, _mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), t16), b16));
+    const __m128i alpha16 = _mm_srli_epi16(
+        _mm_mulhi_epu16(_mm_add_epi16(d, _mm_set1_epi16(127)), _mm_set1_epi16(-32639)), 7);
+    const __m128i a = _mm_packus_epi16(alpha16, alpha16);
+    // Where D = 0 the colour is the upper one: wt = D = 1 gives that weight.
+    const __m128i none = _mm_cmpeq_epi16(d, zero);
+    const __m256 wtF = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_sub_epi16(wt, none)));
+    const __m256 dF = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_sub_epi16(d, none)));
+    const __m256i weight =
+        _mm256_cvtps_epi32(_mm256_mul_ps(wtF, _mm256_div_ps(_mm256_set1_ps(16777216.0f), dF)));
+    const __m256i cTop = LoadBlock(top), cBot = LoadBlock(bottom);
+    __m256i flags = _mm256_setzero_si256();
+    const __m256i vB = Mix(Channel(cTop, pickB), Channel(cBot, pickB), weight, flags);
+    const __m256i vG = Mix(Channel(cTop, pickG), Channel(cBot, pickG), weight, flags);
+    const __m256i vR = Mix(Channel(cTop, pickR), Channel(cBot, pickR), weight, flags);
+    const __m256i bytes = _mm256_permutevar8x32_epi32(
+        _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(vB, putB), _mm256_shuffle_epi8(vG, putG)),
+            _mm256_shuffle_epi8(vR, putR)),
+        gather);
+    const uint32_t flagged = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(flags)));
+    // A flagged pixel is computed again from its inputs, which the stores may overwrite.
+    TRGB lower[8];
+    alignas(16) uint8_t tv[16], bv[16];
+    if (flagged != 0) [[unlikely]] {
+      std::memcpy(lower, bottom, 24);
+      _mm_store_si128(reinterpret_cast<__m128i*>(tv), t);
+      _mm_store_si128(reinterpret_cast<__m128i*>(bv), b);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 16), _mm256_extracti128_si256(bytes, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(outA + i), a);
+    all = _mm_and_si128(all, a);
+    if (flagged != 0) [[unlikely]] {
+      _mm256_zeroupper();  // code without VEX encoding runs slowly with dirty upper halves
+      for (int j = 0; j < 8; ++j)
+        if ((flagged >> j) & 1)
+          ExactPixel(ct[i + j], tv[j], lower[j], bv[j], out[i + j], outA[i + j]);
+    }
+  }
+  _mm256_zeroupper();
+  uint64_t lanes;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&lanes), all);
+  uint8_t result = 255;
+  for (int k = 0; k < 8; ++k) result &= static_cast<uint8_t>(lanes >> (8 * k));
+  return result & RowScalarFrom(ct, at, capUp, mask, cb, ab, capLo, out, outA, i, n);
 }
 
-// Cb + (C - Cb) * weight, plus one half for rounding, in 32.32 fixed point.
-inline int64_t Mix(int c, int cb, int64_t weight) {
-  return (int64_t(cb) << 32) + (c - cb) * weight + (int64_t(1) << 31);
-}
-
-// Whether a mixed value lies within 256 units (2^-24) of a rounding boundary.
-inline bool NearHalf(int64_t v) {
-  return static_cast<uint32_t>(v) + 256u < 512u;
-}
+#endif
 
 }  // namespace
+
+std::vector<TComposeRowKernel> ComposeRowKernels() {
+  std::vector<TComposeRowKernel> kernels{{"scalar", RowScalar}};
+#ifdef TESSALY_COMPOSE_X86
+  if (__builtin_cpu_supports("avx2")) kernels.push_back({"avx2", RowAvx2});
+#endif
+  return kernels;
+}
 
 uint8_t ComposeNormalRowExact(const TRGB* ct, const uint8_t* at, int capUp, const uint8_t* mask,
                               const TRGB* cb, const uint8_t* ab, int capLo, TRGB* out,
                               uint8_t* outA, int n) {
-  const uint64_t* table = PairTable().data();
-  uint8_t all = 255;
-  for (int i = 0; i < n; ++i) {
-    int t = std::min<int>(at[i], capUp);
-    if (mask) t = std::min<int>(t, mask[i]);
-    const int b = std::min<int>(ab[i], capLo);
-    const uint64_t e = table[(t << 8) | b];
-    const int64_t w = static_cast<int64_t>(e & kWeightMask);
-    const TRGB top = ct[i], bottom = cb[i];
-    const int64_t vb = Mix(top.b, bottom.b, w), vg = Mix(top.g, bottom.g, w),
-                  vr = Mix(top.r, bottom.r, w);
-    if (NearHalf(vb) | NearHalf(vg) | NearHalf(vr)) [[unlikely]] {
-      ComposeNormalPixel(top, t, bottom, b, 1.0, 1.0, out[i], outA[i]);
-    } else {
-      out[i] = {static_cast<uint8_t>(vb >> 32), static_cast<uint8_t>(vg >> 32),
-                static_cast<uint8_t>(vr >> 32)};
-      outA[i] = static_cast<uint8_t>(e >> kAlphaShift);
-    }
-    all &= outA[i];
-  }
-  return all;
+  static const auto kRow = ComposeRowKernels().back().Row;
+  return kRow(ct, at, capUp, mask, cb, ab, capLo, out, outA, n);
 }
 
 }  // namespace tessaly

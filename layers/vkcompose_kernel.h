@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "bitmap/vkpixeltypes.h"
 
@@ -40,10 +41,20 @@ inline void ComposeNormalPixel(const TRGB& c, int t, const TRGB& cb, int b, doub
 
 // Normal blending at opacity 1 of N pixels: upper colours Ct with alphas At (capped at CapUp and,
 // when Mask is given, at the mask values) over lower colours Cb with alphas Ab (capped at
-// CapLo), into Out and OutA, which may be Cb and Ab themselves. Byte-identical to
+// CapLo), into Out and OutA, which may be Cb and Ab themselves (else they must not overlap
+// the sources). Byte-identical to
 // ComposeNormalPixel with both opacities 1. Answers the AND of every result alpha.
 uint8_t ComposeNormalRowExact(const TRGB* Ct, const uint8_t* At, int CapUp, const uint8_t* Mask,
                               const TRGB* Cb, const uint8_t* Ab, int CapLo, TRGB* Out,
                               uint8_t* OutA, int N);
+
+// The row kernels this processor can run (scalar first, the one ComposeNormalRowExact uses
+// last), so that tests can hold each of them to the double formula.
+struct TComposeRowKernel {
+  const char* Name;
+  uint8_t (*Row)(const TRGB* Ct, const uint8_t* At, int CapUp, const uint8_t* Mask, const TRGB* Cb,
+                 const uint8_t* Ab, int CapLo, TRGB* Out, uint8_t* OutA, int N);
+};
+std::vector<TComposeRowKernel> ComposeRowKernels();
 
 }  // namespace tessaly

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <vector>
 
 #include "layers/vkcompose.h"
@@ -9,68 +12,198 @@ using namespace tessaly;
 
 namespace {
 
+// One row for the kernels: upper and lower colours and alphas, an optional mask and the caps.
+struct Row {
+  std::vector<TRGB> ct, cb;
+  std::vector<uint8_t> at, ab, mask;
+  int capUp = 255, capLo = 255;
+
+  void Add(TRGB top, int t, TRGB bottom, int b) {
+    ct.push_back(top), at.push_back(static_cast<uint8_t>(t));
+    cb.push_back(bottom), ab.push_back(static_cast<uint8_t>(b));
+  }
+  int Size() const { return static_cast<int>(ct.size()); }
+};
+
+// Runs every kernel over the row, into separate rows (with guard pixels behind them) and over
+// the lower row itself, and compares each pixel and the answered alpha AND with the double
+// formula. Reports at most a few mismatches per kernel.
+void ExpectDoubleFormula(const Row& row, const std::string& what) {
+  const int n = row.Size();
+  std::vector<TRGB> want(n);
+  std::vector<uint8_t> wantA(n);
+  uint8_t wantAll = 255;
+  for (int i = 0; i < n; ++i) {
+    int t = std::min<int>(row.at[i], row.capUp);
+    if (!row.mask.empty()) t = std::min<int>(t, row.mask[i]);
+    ComposeNormalPixel(row.ct[i], t, row.cb[i], std::min<int>(row.ab[i], row.capLo), 1.0, 1.0,
+                       want[i], wantA[i]);
+    wantAll &= wantA[i];
+  }
+  const uint8_t* mask = row.mask.empty() ? nullptr : row.mask.data();
+  constexpr int kGuard = 9;
+  const TRGB guard{1, 2, 3};
+  for (const TComposeRowKernel& k : ComposeRowKernels()) {
+    std::vector<TRGB> out(n + kGuard, guard), inPlace = row.cb;
+    std::vector<uint8_t> outA(n + kGuard, 7), inPlaceA = row.ab;
+    const uint8_t all = k.Row(row.ct.data(), row.at.data(), row.capUp, mask, row.cb.data(),
+                              row.ab.data(), row.capLo, out.data(), outA.data(), n);
+    const uint8_t allInPlace =
+        k.Row(row.ct.data(), row.at.data(), row.capUp, mask, inPlace.data(), inPlaceA.data(),
+              row.capLo, inPlace.data(), inPlaceA.data(), n);
+    EXPECT_EQ(all, wantAll) << what << " " << k.Name;
+    EXPECT_EQ(allInPlace, wantAll) << what << " " << k.Name << " in place";
+    for (int i = n; i < n + kGuard; ++i)
+      ASSERT_TRUE(out[i] == guard && outA[i] == 7) << what << " " << k.Name << " wrote pixel " << i;
+    int mismatches = 0;
+    for (int i = 0; i < n && mismatches < 5; ++i) {
+      if (out[i] == want[i] && outA[i] == wantA[i] && inPlace[i] == want[i] &&
+          inPlaceA[i] == wantA[i])
+        continue;
+      ++mismatches;
+      const TRGB g = out[i] == want[i] ? inPlace[i] : out[i];
+      ADD_FAILURE() << what << " " << k.Name << " pixel " << i << " (T " << int(row.at[i]) << " B "
+                    << int(row.ab[i]) << ", upper " << int(row.ct[i].r) << "," << int(row.ct[i].g)
+                    << "," << int(row.ct[i].b) << " lower " << int(row.cb[i].r) << ","
+                    << int(row.cb[i].g) << "," << int(row.cb[i].b) << "): got " << int(g.r) << ","
+                    << int(g.g) << "," << int(g.b) << "/" << int(outA[i]) << " want "
+                    << int(want[i].r) << "," << int(want[i].g) << "," << int(want[i].b) << "/"
+                    << int(wantA[i]);
+    }
+  }
+}
+
+// Colour pair number K (0..65535) of one channel: upper K mod 256, lower K div 256.
+TRGB Channels(int k0, int k1, int k2, bool upper) {
+  auto v = [&](int k) { return static_cast<uint8_t>(upper ? k & 255 : (k >> 8) & 255); };
+  return {v(k0), v(k1), v(k2)};
+}
+
 // Colour values around the places where results round: both ends, small steps, thirds, halves.
 const uint8_t kSpread[] = {0, 1, 2, 3, 5, 17, 51, 85, 100, 127, 128, 129, 170, 200, 254, 255};
-constexpr int kN = sizeof(kSpread);
 
 }  // namespace
 
-// The integer kernel against the double formula for every (upper alpha, lower alpha) pair and
-// every pairing of the spread's colours, written both to separate rows and over the lower row.
+// Every (upper alpha, lower alpha) pair with every pairing of the spread's colours in each
+// channel; neighbouring pixels have other alphas, so the eight-pixel blocks mix pairs.
 TEST(ComposeNormalRowExact, EqualsTheDoubleFormulaForEveryAlphaPair) {
-  std::vector<TRGB> ct(kN * kN), cb(kN * kN), out(kN * kN), inPlace(kN * kN);
-  for (int i = 0; i < kN; ++i)
-    for (int j = 0; j < kN; ++j) {
-      ct[i * kN + j] = {kSpread[i], kSpread[j], kSpread[(i + j) % kN]};
-      cb[i * kN + j] = {kSpread[j], kSpread[i], kSpread[i]};
-    }
-  std::vector<uint8_t> at(kN * kN), ab(kN * kN), outA(kN * kN), inPlaceA(kN * kN);
-  int mismatches = 0;
-  for (int t = 0; t < 256 && mismatches < 10; ++t)
-    for (int b = 0; b < 256 && mismatches < 10; ++b) {
-      std::fill(at.begin(), at.end(), t);
-      std::fill(ab.begin(), ab.end(), b);
-      ComposeNormalRowExact(ct.data(), at.data(), 255, nullptr, cb.data(), ab.data(), 255,
-                            out.data(), outA.data(), kN * kN);
-      inPlace = cb;
-      inPlaceA = ab;
-      ComposeNormalRowExact(ct.data(), at.data(), 255, nullptr, inPlace.data(), inPlaceA.data(),
-                            255, inPlace.data(), inPlaceA.data(), kN * kN);
-      for (int k = 0; k < kN * kN; ++k) {
-        TRGB want;
-        uint8_t wantA;
-        ComposeNormalPixel(ct[k], t, cb[k], b, 1.0, 1.0, want, wantA);
-        if (out[k] == want && outA[k] == wantA && inPlace[k] == want && inPlaceA[k] == wantA)
-          continue;
-        ++mismatches;
-        ADD_FAILURE() << "t " << t << " b " << b << " pixel " << k << ": got " << int(out[k].r)
-                      << "," << int(out[k].g) << "," << int(out[k].b) << "/" << int(outA[k])
-                      << " want " << int(want.r) << "," << int(want.g) << "," << int(want.b) << "/"
-                      << int(wantA);
+  for (int r = 0; r < 256; ++r) {
+    Row row;
+    for (int j = 0; j < 86; ++j)
+      for (int b = 0; b < 256; ++b) {
+        const int k = 3 * j;
+        auto spread = [&](int m, bool upper) { return kSpread[upper ? m % 16 : (m / 16) % 16]; };
+        row.Add({spread(k, true), spread(k + 1, true), spread(k + 2, true)}, (r + b) & 255,
+                {spread(k, false), spread(k + 1, false), spread(k + 2, false)}, b);
       }
+    ExpectDoubleFormula(row, "row " + std::to_string(r));
+  }
+}
+
+// Where a channel's exact value is a half the double formula's own rounding decides (either
+// way), so these are the kernels' hardest inputs. With D = 255 T + (255 - T) B and
+// g = gcd(255 T, D), the channel Cb + (C - Cb) 255 T / D is a half exactly when D / g is even
+// and C - Cb is an odd multiple of D / 2g. Each such pixel sits among ordinary ones.
+TEST(ComposeNormalRowExact, ExactHalvesFollowTheDoubleFormula) {
+  Row row;
+  for (int t = 1; t < 255; ++t)
+    for (int b = 1; b < 256; ++b) {
+      const int wt = 255 * t, d = wt + (255 - t) * b, q = d / std::gcd(wt, d);
+      if (q % 2 != 0 || q / 2 > 255) continue;
+      for (int diff = q / 2; diff <= 255; diff += q)
+        for (int sign : {1, -1})
+          for (int lower = 0; lower < 256; ++lower) {
+            const int upper = lower + sign * diff;
+            if (upper < 0 || upper > 255) continue;
+            const int ch = row.Size() % 3;
+            TRGB top{17, 200, 99}, bottom{230, 4, 128};
+            (ch == 0 ? top.b : ch == 1 ? top.g : top.r) = static_cast<uint8_t>(upper);
+            (ch == 0 ? bottom.b : ch == 1 ? bottom.g : bottom.r) = static_cast<uint8_t>(lower);
+            row.Add(top, t, bottom, b);
+            if (row.Size() % 5 == 0) row.Add({40, 41, 42}, 90, {200, 100, 0}, 60);
+          }
+    }
+  ASSERT_GT(row.Size(), 800000);
+  ExpectDoubleFormula(row, "halves");
+}
+
+// Every pairing of colour values, for alpha pairs at and next to the ends and the middle, and
+// for the pairs with the largest denominators (where the exact values come closest to halves
+// without being halves).
+TEST(ComposeNormalRowExact, EqualsTheDoubleFormulaForEveryColourPair) {
+  const int alphas[] = {0, 1, 2, 127, 128, 254, 255};
+  std::vector<std::pair<int, int>> pairs{{1, 254}, {2, 253}, {3, 254}, {253, 254}, {128, 253}};
+  for (int t : alphas)
+    for (int b : alphas) pairs.push_back({t, b});
+  for (auto [t, b] : pairs) {
+    Row row;
+    for (int k = 0; k < 65536; ++k)
+      row.Add(Channels(k, k * 3 + 1, k * 7 + 2, true), t, Channels(k, k * 3 + 1, k * 7 + 2, false),
+              b);
+    ExpectDoubleFormula(row, "T " + std::to_string(t) + " B " + std::to_string(b));
+  }
+}
+
+// Upper alphas of 0 and 255 only (a glyph's inside and outside) over every lower alpha, with
+// every colour value on both sides: the upper colour where T is 255 or both alphas are 0, the
+// lower pixel where T is 0.
+TEST(ComposeNormalRowExact, EqualsTheDoubleFormulaForBinaryUpperAlphas) {
+  for (int t : {0, 255})
+    for (int b = 0; b < 256; ++b) {
+      Row row;
+      for (int k = 0; k < 256; ++k)
+        row.Add({uint8_t(k), uint8_t(255 - k), uint8_t(k * 7)}, t,
+                {uint8_t(255 - k), uint8_t(k), uint8_t(k * 13)}, b);
+      ExpectDoubleFormula(row, "T " + std::to_string(t) + " B " + std::to_string(b));
     }
 }
 
-// Caps and the mask only lower the alphas the kernel looks up; the answer is the AND of the
-// alphas written.
-TEST(ComposeNormalRowExact, AppliesCapsAndMaskAndAnswersTheAlphaAnd) {
-  const TRGB ct[3] = {{200, 10, 90}, {0, 255, 3}, {9, 9, 9}},
-             cb[3] = {{5, 77, 250}, {255, 0, 128}, {1, 2, 3}};
-  const uint8_t at[3] = {255, 180, 90}, ab[3] = {255, 255, 40}, mask[3] = {70, 255, 200};
-  TRGB out[3];
-  uint8_t outA[3];
-  const uint8_t all = ComposeNormalRowExact(ct, at, 150, mask, cb, ab, 200, out, outA, 3);
-  uint8_t expectAll = 255;
-  for (int k = 0; k < 3; ++k) {
-    const int t = std::min<int>({at[k], 150, mask[k]}), b = std::min<int>(ab[k], 200);
-    TRGB want;
-    uint8_t wantA;
-    ComposeNormalPixel(ct[k], t, cb[k], b, 1.0, 1.0, want, wantA);
-    EXPECT_EQ(out[k], want) << k;
-    EXPECT_EQ(outA[k], wantA) << k;
-    expectAll &= wantA;
-  }
-  EXPECT_EQ(all, expectAll);
+// Rows of every length up to a few blocks, starting at every position of a block, whose blocks
+// take each path (alphas of 0 and 255 only, partial alphas, a mixture), with caps and a mask.
+TEST(ComposeNormalRowExact, HandlesEveryLaneAndRowTail) {
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 24; };
+  struct Mix {
+    const char* what;
+    int binaryPercent;  // share of alphas drawn from {0, 255}
+  } mixes[] = {{"partial", 0}, {"binary", 100}, {"mostly binary", 90}};
+  for (const Mix& m : mixes)
+    for (int capUp : {255, 150})
+      for (bool masked : {false, true}) {
+        Row pool;
+        for (int i = 0; i < 64; ++i) {
+          auto alpha = [&] {
+            return int(next() % 100) < m.binaryPercent ? (next() & 1) * 255 : int(next());
+          };
+          pool.Add({uint8_t(next()), uint8_t(next()), uint8_t(next())}, alpha(),
+                   {uint8_t(next()), uint8_t(next()), uint8_t(next())}, alpha());
+          pool.mask.push_back(int(next() % 100) < m.binaryPercent ? 255 : uint8_t(next()));
+        }
+        for (int start = 0; start < 8; ++start)
+          for (int n = 0; n <= 40; ++n) {
+            Row row;
+            row.capUp = capUp, row.capLo = capUp == 255 ? 255 : 200;
+            for (int i = start; i < start + n; ++i) {
+              row.Add(pool.ct[i], pool.at[i], pool.cb[i], pool.ab[i]);
+              if (masked) row.mask.push_back(pool.mask[i]);
+            }
+            ExpectDoubleFormula(row, std::string(m.what) + " cap " + std::to_string(capUp) +
+                                         (masked ? " masked" : "") + " from " +
+                                         std::to_string(start) + " n " + std::to_string(n));
+          }
+      }
+}
+
+// The whole input space, (T, B, C, Cb) for every value of each: 2^32 channels, tens of seconds.
+// Run it after changing a kernel: --gtest_also_run_disabled_tests.
+TEST(ComposeNormalRowExact, DISABLED_EqualsTheDoubleFormulaForEveryInput) {
+  for (int t = 0; t < 256; ++t)
+    for (int b = 0; b < 256; ++b) {
+      Row row;
+      for (int k = 0; k < 65536; k += 3)
+        row.Add(Channels(k, k + 1, k + 2, true), t, Channels(k, k + 1, k + 2, false), b);
+      ExpectDoubleFormula(row, "T " + std::to_string(t) + " B " + std::to_string(b));
+    }
 }
 
 namespace {
