@@ -80,13 +80,15 @@ uint8_t RowScalar(const TRGB* ct, const uint8_t* at, int capUp, const uint8_t* m
 #ifdef TESSALY_COMPOSE_X86
 
 // Eight pixels at a time: 8 alpha bytes and 24 colour bytes, pixels 0-3 in the lower half of
-// each register and 4-7 in the upper half. Per pixel, in 16-bit lanes: wt, D and the alpha;
-// then the weight of the upper colour W ~ 2^24 wt / D in 32 bits, from single floats, within
-// 2.5 of it (two roundings of relative size 2^-24, and the last to an integer). Per channel,
-// V = 2^24 Cb + (C - Cb) W + 2^23 is 2^24 (x + 1/2) for the exact channel value x, within
-// 255 * 2.5 < 640; its top byte is round(x) unless V lies within 640 of a multiple of 2^24,
-// which takes in every exact half (and values within 8e-5 of one). Pixels with such a
-// channel go through ExactPixel.
+// each register and 4-7 in the upper half. Per pixel, in 16-bit lanes: wb, D and the alpha;
+// then, in 32 bits, the weights W and 2^24 - W of the upper and lower colour, where
+// 2^24 - W = round(wb * (2^24 / D)) in single floats lies within 2.5 of 2^24 wb / D (two
+// roundings of relative size 2^-24, and the last to an integer). Per channel,
+// V = C W + Cb (2^24 - W) + 2^23 + Slack (exact modulo 2^32) is 2^24 (x + 1/2) + Slack for the
+// exact channel value x = N / D, give or take 255 * 2.5 < Slack. Where the low 24 bits of V are
+// at least 2 Slack, x + 1/2 is not within Slack of an integer and the top byte of V is
+// round(x); the rest (every exact half, and values within 8e-5 of one) is flagged and those
+// pixels go through ExactPixel.
 constexpr int kSlack = 640;
 
 // One channel of the block, zero-extended to 32-bit lanes: Pick selects byte 3p + channel of
@@ -102,17 +104,20 @@ __attribute__((target("avx2"), always_inline)) inline __m256i LoadBlock(const ui
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
 }
 
-// V of one channel, and whether it lies near a rounding boundary.
-__attribute__((target("avx2"), always_inline)) inline __m256i Mix(__m256i c, __m256i cb,
-                                                                  __m256i weight,
-                                                                  __m256i& flagged) {
-  const __m256i v =
-      _mm256_add_epi32(_mm256_or_si256(_mm256_slli_epi32(cb, 24), _mm256_set1_epi32(1 << 23)),
-                       _mm256_mullo_epi32(_mm256_sub_epi32(c, cb), weight));
-  const __m256i frac = _mm256_and_si256(_mm256_add_epi32(v, _mm256_set1_epi32(kSlack)),
-                                        _mm256_set1_epi32((1 << 24) - 1));
-  flagged = _mm256_or_si256(flagged, _mm256_cmpgt_epi32(_mm256_set1_epi32(2 * kSlack), frac));
+// A constant the compiler may keep in a register or spill, but not rebuild in every block from
+// a general register (which costs two instructions each time).
+template <typename V>
+__attribute__((target("avx2"), always_inline)) inline V Opaque(V v) {
+  asm("" : "+x"(v));
   return v;
+}
+
+// V + Slack of one channel: C W + Cb (2^24 - W) + 2^23 + Slack.
+__attribute__((target("avx2"), always_inline)) inline __m256i Mix(__m256i c, __m256i cb,
+                                                                  __m256i weight, __m256i rest,
+                                                                  __m256i offset) {
+  return _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_mullo_epi32(c, weight), _mm256_mullo_epi32(cb, rest)), offset);
 }
 
 __attribute__((target("avx2"))) uint8_t RowAvx2(const TRGB* ct, const uint8_t* at, int capUp,
@@ -122,6 +127,15 @@ __attribute__((target("avx2"))) uint8_t RowAvx2(const TRGB* ct, const uint8_t* a
   const __m128i capU = _mm_set1_epi8(static_cast<char>(capUp));
   const __m128i capL = _mm_set1_epi8(static_cast<char>(capLo));
   const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(-1);
+  const __m128i byte1 = Opaque(_mm_set1_epi8(1)), byte254 = Opaque(_mm_set1_epi8(-2));
+  const __m128i word1 = Opaque(_mm_set1_epi16(1));
+  const __m128i w255 = Opaque(_mm_set1_epi16(255)), w127 = Opaque(_mm_set1_epi16(127));
+  const __m128i div255 = Opaque(_mm_set1_epi16(-32639));  // 32897
+  const __m256 f24 = Opaque(_mm256_set1_ps(16777216.0f));
+  const __m256i one24 = Opaque(_mm256_set1_epi32(1 << 24));
+  const __m256i low = Opaque(_mm256_set1_epi32((1 << 24) - 1));
+  const __m256i offset = Opaque(_mm256_set1_epi32((1 << 23) + kSlack));
+  const __m256i nearLimit = Opaque(_mm256_set1_epi32(2 * kSlack - 1));
   // The pixel of each colour byte of the block: for the byte masks (two shuffles) and for the
   // 32-bit lanes (three permutations).
   const __m128i spread0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
@@ -154,10 +168,11 @@ __attribute__((target("avx2"))) uint8_t RowAvx2(const TRGB* ct, const uint8_t* a
     const uint8_t* top = reinterpret_cast<const uint8_t*>(ct + i);
     const uint8_t* bottom = reinterpret_cast<const uint8_t*>(cb + i);
     uint8_t* dst = reinterpret_cast<uint8_t*>(out + i);
-    const __m128i tFull = _mm_cmpeq_epi8(t, ones);
     // Alphas of 0 and 255 only (the bulk of glyph pictures): each pixel takes the upper colour
-    // (T = 255, or both alphas 0) or keeps the lower one; the alpha is max(T, B).
-    if ((_mm_movemask_epi8(_mm_or_si128(tFull, _mm_cmpeq_epi8(t, zero))) & 0xFF) == 0xFF) {
+    // (T = 255, or both alphas 0) or keeps the lower one; the alpha is max(T, B). (T + 1 wraps
+    // 255 to 0, so T is 0 or 255 where (T + 1) & 254 is 0; the unused bytes of T are 0.)
+    if (_mm_testz_si128(_mm_add_epi8(t, byte1), byte254)) {
+      const __m128i tFull = _mm_cmpeq_epi8(t, ones);
       const __m128i takeTop = _mm_or_si128(tFull, _mm_cmpeq_epi8(b, zero));
       const __m128i a = _mm_max_epu8(t, b);
       all = _mm_and_si128(all, a);
@@ -182,25 +197,27 @@ __attribute__((target("avx2"))) uint8_t RowAvx2(const TRGB* ct, const uint8_t* a
         _mm_storel_epi64(reinterpret_cast<__m128i*>(outA + i), a);
       continue;
     }
-    // wt = 255 T, D = wt + (255 - T) B, alpha = (D + 127) div 255 = ((D + 127) * 32897) >> 23.
+    // wt = 255 T, wb = (255 - T) B, D = wt + wb, alpha = (D + 127) div 255, which is
+    // ((D + 127) * 32897) >> 23. The weight of the lower colour, 2^24 - W, comes from wb; with
+    // D = 0 (both alphas 0) it is 0, so the colour is the upper one.
     const __m128i t16 = _mm_cvtepu8_epi16(t), b16 = _mm_cvtepu8_epi16(b);
-    const __m128i wt = _mm_sub_epi16(_mm_slli_epi16(t16, 8), t16);
-    const __m128i d =
-        _mm_add_epi16(wt, _mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), t16), b16));
-    const __m128i alpha16 = _mm_srli_epi16(
-        _mm_mulhi_epu16(_mm_add_epi16(d, _mm_set1_epi16(127)), _mm_set1_epi16(-32639)), 7);
+    const __m128i wb = _mm_mullo_epi16(_mm_sub_epi16(w255, t16), b16);
+    const __m128i d = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(t16, 8), t16), wb);
+    const __m128i alpha16 = _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(d, w127), div255), 7);
     const __m128i a = _mm_packus_epi16(alpha16, alpha16);
-    // Where D = 0 the colour is the upper one: wt = D = 1 gives that weight.
-    const __m128i none = _mm_cmpeq_epi16(d, zero);
-    const __m256 wtF = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_sub_epi16(wt, none)));
-    const __m256 dF = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_sub_epi16(d, none)));
-    const __m256i weight =
-        _mm256_cvtps_epi32(_mm256_mul_ps(wtF, _mm256_div_ps(_mm256_set1_ps(16777216.0f), dF)));
+    const __m256 wbF = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(wb));
+    const __m256 dF = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_max_epu16(d, word1)));
+    const __m256i rest = _mm256_cvtps_epi32(_mm256_mul_ps(wbF, _mm256_div_ps(f24, dF)));
+    const __m256i weight = _mm256_sub_epi32(one24, rest);
     const __m256i cTop = LoadBlock(top), cBot = LoadBlock(bottom);
-    __m256i flags = _mm256_setzero_si256();
-    const __m256i vB = Mix(Channel(cTop, pickB), Channel(cBot, pickB), weight, flags);
-    const __m256i vG = Mix(Channel(cTop, pickG), Channel(cBot, pickG), weight, flags);
-    const __m256i vR = Mix(Channel(cTop, pickR), Channel(cBot, pickR), weight, flags);
+    const __m256i vB = Mix(Channel(cTop, pickB), Channel(cBot, pickB), weight, rest, offset);
+    const __m256i vG = Mix(Channel(cTop, pickG), Channel(cBot, pickG), weight, rest, offset);
+    const __m256i vR = Mix(Channel(cTop, pickR), Channel(cBot, pickR), weight, rest, offset);
+    // V + Slack has the top byte of V unless its low 24 bits are below 2 Slack (flagged).
+    const __m256i nearest =
+        _mm256_min_epu32(_mm256_min_epu32(_mm256_and_si256(vB, low), _mm256_and_si256(vG, low)),
+                         _mm256_and_si256(vR, low));
+    const __m256i flags = _mm256_cmpeq_epi32(_mm256_min_epu32(nearest, nearLimit), nearest);
     const __m256i bytes = _mm256_permutevar8x32_epi32(
         _mm256_or_si256(
             _mm256_or_si256(_mm256_shuffle_epi8(vB, putB), _mm256_shuffle_epi8(vG, putG)),
