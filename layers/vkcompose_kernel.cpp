@@ -91,13 +91,8 @@ uint8_t RowScalar(const TRGB* ct, const uint8_t* at, int capUp, const uint8_t* m
 // pixels go through ExactPixel.
 constexpr int kSlack = 640;
 
-// One channel of the block, zero-extended to 32-bit lanes: Pick selects byte 3p + channel of
-// the lower half (pixels 0-3, from Colour) and of the upper half (pixels 4-7, from Colour + 8).
-__attribute__((target("avx2"), always_inline)) inline __m256i Channel(__m256i colour,
-                                                                      __m256i pick) {
-  return _mm256_shuffle_epi8(colour, pick);
-}
-
+// The block's 24 colour bytes: bytes 0-15 in the lower half, 8-23 in the upper half (pixels
+// 0-3 and 4-7 start at byte 0 of the lower and byte 4 of the upper half).
 __attribute__((target("avx2"), always_inline)) inline __m256i LoadBlock(const uint8_t* p) {
   return _mm256_inserti128_si256(
       _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
@@ -136,8 +131,7 @@ __attribute__((target("avx2"))) uint8_t RowAvx2(const TRGB* ct, const uint8_t* a
   const __m256i low = Opaque(_mm256_set1_epi32((1 << 24) - 1));
   const __m256i offset = Opaque(_mm256_set1_epi32((1 << 23) + kSlack));
   const __m256i nearLimit = Opaque(_mm256_set1_epi32(2 * kSlack - 1));
-  // The pixel of each colour byte of the block: for the byte masks (two shuffles) and for the
-  // 32-bit lanes (three permutations).
+  // The pixel of each colour byte of the block, for byte masks.
   const __m128i spread0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
   const __m128i spread1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1, -1, -1, -1, -1);
   // Blue bytes of pixels 0-3 (lower half) and 4-7 (upper half, loaded from byte 8) into 32-bit
@@ -210,9 +204,12 @@ __attribute__((target("avx2"))) uint8_t RowAvx2(const TRGB* ct, const uint8_t* a
     const __m256i rest = _mm256_cvtps_epi32(_mm256_mul_ps(wbF, _mm256_div_ps(f24, dF)));
     const __m256i weight = _mm256_sub_epi32(one24, rest);
     const __m256i cTop = LoadBlock(top), cBot = LoadBlock(bottom);
-    const __m256i vB = Mix(Channel(cTop, pickB), Channel(cBot, pickB), weight, rest, offset);
-    const __m256i vG = Mix(Channel(cTop, pickG), Channel(cBot, pickG), weight, rest, offset);
-    const __m256i vR = Mix(Channel(cTop, pickR), Channel(cBot, pickR), weight, rest, offset);
+    const __m256i vB = Mix(_mm256_shuffle_epi8(cTop, pickB), _mm256_shuffle_epi8(cBot, pickB),
+                           weight, rest, offset);
+    const __m256i vG = Mix(_mm256_shuffle_epi8(cTop, pickG), _mm256_shuffle_epi8(cBot, pickG),
+                           weight, rest, offset);
+    const __m256i vR = Mix(_mm256_shuffle_epi8(cTop, pickR), _mm256_shuffle_epi8(cBot, pickR),
+                           weight, rest, offset);
     // V + Slack has the top byte of V unless its low 24 bits are below 2 Slack (flagged).
     const __m256i nearest =
         _mm256_min_epu32(_mm256_min_epu32(_mm256_and_si256(vB, low), _mm256_and_si256(vG, low)),
