@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Targa, PCX and PPM decoding of one 4000 x 3000 photo in one run: whole commands against
-# pcxtoppm / ppmtoppm (netpbm) and Pillow, and in-process decoding (bench_smallcodecs) against
+# pcxtoppm / ppmtoppm / pamtopnm (netpbm) and Pillow, and in-process decoding (bench_smallcodecs) against
 # Pillow's Image.open + load. Usage: bench/smallcodecs_vs_peers.sh [build-dir]. Prints median
 # wall times of RUNS runs and the ratios ours / theirs (below 1: we are faster).
 # The photo is Pillow's hopper.png from the corpus scaled to 4000 x 3000 (else a noisy
@@ -14,7 +14,7 @@ PY=/usr/bin/python3
 RUNS=${RUNS:-5}
 CORPUS=${TESSALY_CORPUS:-$(dirname "$0")/../../shared/corpus}
 [ -x "$CLI" ] && [ -x "$BENCH" ] || { echo "missing $CLI or $BENCH (build first)" >&2; exit 2; }
-for t in "$CONVERT" pcxtoppm ppmtoppm; do
+for t in "$CONVERT" pcxtoppm ppmtoppm pamtopnm; do
   command -v "$t" > /dev/null || { echo "missing $t" >&2; exit 2; }
 done
 "$PY" -c 'import PIL' 2> /dev/null || { echo "missing python3-pil" >&2; exit 2; }
@@ -35,6 +35,7 @@ source "$(dirname "$0")/timing.sh"
 W=$WORK
 # The decoded image goes to /dev/null as PPM on both sides (ours through a .ppm link to it, which
 # the CLI writes in place), so that the disk and our safe save's sync stay out of the timing.
+# Each row runs our command and the peer's in turns.
 ln -s /dev/null "$W/null.ppm"
 echo "Whole commands (decode, then write PPM to /dev/null), median of $RUNS:"
 printf '%-30s %10s %10s %8s\n' command ours_ms peer_ms ratio
@@ -44,6 +45,7 @@ OURS="$CLI convert"
 row "PCX RLE24 vs pcxtoppm" "$OURS $W/large.pcx $W/null.ppm" "pcxtoppm $W/large.pcx > /dev/null"
 row "PCX RLE24 vs Pillow" "$OURS $W/large.pcx $W/null.ppm" "$PILSAVE $W/large.pcx /dev/null"
 row "PPM vs ppmtoppm" "$OURS $W/large.ppm $W/null.ppm" "ppmtoppm < $W/large.ppm > /dev/null"
+row "PPM vs pamtopnm" "$OURS $W/large.ppm $W/null.ppm" "pamtopnm < $W/large.ppm > /dev/null"
 row "PPM vs Pillow" "$OURS $W/large.ppm $W/null.ppm" "$PILSAVE $W/large.ppm /dev/null"
 row "TGA RLE24 vs Pillow" "$OURS $W/large.tga $W/null.ppm" "$PILSAVE $W/large.tga /dev/null"
 

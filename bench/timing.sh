@@ -1,6 +1,6 @@
 # Timing helpers sourced by the bench scripts (which set RUNS): the wall clock in ms, the median
 # of a column of numbers, the median wall time of a command run RUNS times, and a table row that
-# sets our command beside a peer's.
+# sets our command beside a peer's (the two run in turns).
 now_ms() { date +%s%N | awk '{ printf "%.3f", $1 / 1000000 }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 time_cmd() {  # median wall time in ms of the command, RUNS times
@@ -22,9 +22,16 @@ time_line() {  # median wall time in ms of a shell command line, RUNS times; sto
   done | median
 }
 peer_row() {  # label width, label, our command line, the peer's: both medians and their ratio
-  local mine theirs
-  mine=$(time_line "$3")
-  theirs=$(time_line "$4")
+  # The two run in turns, so that a change in the machine's load meets both alike.
+  local pairs mine theirs
+  pairs=$(for _ in $(seq "$RUNS"); do
+    local a b
+    a=$(RUNS=1 time_line "$3") || exit 1
+    b=$(RUNS=1 time_line "$4") || exit 1
+    echo "$a $b"
+  done) || exit 1
+  mine=$(echo "$pairs" | awk '{ print $1 }' | median)
+  theirs=$(echo "$pairs" | awk '{ print $2 }' | median)
   awk -v w="$1" -v l="$2" -v m="$mine" -v t="$theirs" 'BEGIN {
     printf "%-" w "s %10.1f %12.1f %8.2f\n", l, m, t, (t > 0 ? m / t : 0) }'
 }

@@ -2,6 +2,7 @@
 // they are decoded into, data that ends early, and encoders that read back to their input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "io/codecs/common/vkbytereader.h"
@@ -125,8 +126,9 @@ TEST(CommonRows, PackingPlanesAndMirroring) {
   MergeBitPlanes(planes.data(), 3, 2, 10, merged.data());
   EXPECT_EQ(merged[0], 5);
   EXPECT_EQ(merged[9], 2);
-  // Component order and planes at widths around the 5- and 16-pixel blocks, in place too.
-  for (int w : {1, 5, 6, 11, 15, 16, 17, 33, 50}) {
+  // Component order and planes at widths around the 16-pixel blocks, in place, and into image
+  // rows at every alignment (the image forms align their stores themselves).
+  for (int w : {1, 5, 15, 16, 17, 33, 50}) {
     Bytes rgb(size_t(w) * 3), r(w), g(w), b(w);
     for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 37 + 11);
     Bytes swapped(rgb.size()), inPlace = rgb;
@@ -139,11 +141,16 @@ TEST(CommonRows, PackingPlanesAndMirroring) {
     EXPECT_EQ(inPlace, swapped) << "width " << w;
     const auto* px = reinterpret_cast<const TRGB*>(rgb.data());
     BGRToPlanes(px, w, r.data(), g.data(), b.data());
-    std::vector<TRGB> back(w);
-    PlanesToBGR(r.data(), g.data(), b.data(), w, back.data());
-    for (int x = 0; x < w; ++x) {
+    for (int x = 0; x < w; ++x)
       EXPECT_EQ((Bytes{r[x], g[x], b[x]}), (Bytes{px[x].r, px[x].g, px[x].b})) << "width " << w;
-      EXPECT_EQ(back[x], px[x]) << "width " << w << " pixel " << x;
+    for (int offset = 0; offset < 16; ++offset) {
+      alignas(16) uint8_t image[16 + 50 * 3];
+      SwapRedBlueIntoImage(rgb.data(), w, image + offset);
+      EXPECT_TRUE(std::equal(swapped.begin(), swapped.end(), image + offset))
+          << "width " << w << " at offset " << offset;
+      PlanesToBGR(r.data(), g.data(), b.data(), w, reinterpret_cast<TRGB*>(image + offset));
+      EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), image + offset))
+          << "planes, width " << w << " at offset " << offset;
     }
   }
   uint8_t bits[2] = {0x80, 0x00};  // 10 pixels, the first set

@@ -96,6 +96,20 @@ TEST(Pnm, TheWriterPicksItsFormFromTheParameters) {
   }
 }
 
+// Pictures above 8 MB are read while a second thread faults in their memory, and rows of an odd
+// width start at every alignment of the image stores: every pixel must still arrive.
+TEST(Pnm, LargePicturesOfOddWidthReadBackWhole) {
+  TVkBitmap src = Pattern(1999, 1501);
+  for (TIOFileType type : {ftPXM, ftPCX}) {
+    const Bytes f = Save(src, type, [](TIOParams& p) {
+      p.BitsPerSample = 8, p.SamplesPerPixel = 3, p.PCX_Compression = ioPCX_RLE;
+    });
+    TLoaded back = Load(f, type);
+    ASSERT_TRUE(back.ok) << back.error;
+    EXPECT_EQ(SamePixels(back.bitmap, src), "") << (type == ftPXM ? "PPM" : "PCX");
+  }
+}
+
 TEST(Pnm, CommentsAreWrittenAsLinesAndReadBack) {
   TVkBitmap src = Pattern(3, 2);
   const Bytes f = Save(src, ftPXM, [](TIOParams& p) {

@@ -1,6 +1,9 @@
 // Row chores of readers on the bitmap itself.
 #pragma once
 
+#include <atomic>
+#include <thread>
+
 namespace tessaly {
 
 class TVkBitmap;
@@ -8,5 +11,22 @@ class TVkBitmap;
 // Sets every byte of row Y to 0 (black): readers clear the rows a short file never reached, so
 // that no row keeps what the memory held before.
 void ClearRow(TVkBitmap& Bitmap, int Y);
+
+// Faults in the fresh pages of a large bitmap on a second thread, from the end that a reader
+// filling rows from the first one reaches last, so that the reader finds most pages ready (the
+// first touch of fresh memory costs about as much as decoding into it). Nothing happens for
+// small bitmaps, rows that are not one block of memory, or kernels without the request. The
+// destructor stops the thread and waits for it.
+class TVkRowPrefault {
+ public:
+  explicit TVkRowPrefault(TVkBitmap& Bitmap);
+  ~TVkRowPrefault();
+  TVkRowPrefault(const TVkRowPrefault&) = delete;
+  TVkRowPrefault& operator=(const TVkRowPrefault&) = delete;
+
+ private:
+  std::atomic<bool> fStop{false};
+  std::thread fThread;
+};
 
 }  // namespace tessaly

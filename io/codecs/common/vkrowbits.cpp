@@ -108,28 +108,41 @@ __attribute__((target("ssse3"))) inline void Store(uint8_t* p, __m128i v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
+// 48 bytes at p; with Stream past the cache (for image rows written once and read much later),
+// which needs p 16-byte aligned.
+__attribute__((target("ssse3"))) inline void Store48(uint8_t* p, const __m128i* v, bool stream) {
+  for (int j = 0; j < 3; ++j)
+    if (stream)
+      _mm_stream_si128(reinterpret_cast<__m128i*>(p + 16 * j), v[j]);
+    else
+      Store(p + 16 * j, v[j]);
+}
+
 // Each answers the pixels it did (a multiple of 16); the caller does the rest.
-__attribute__((target("ssse3"))) int SwapRedBlueSsse3(const uint8_t* Src, int Width,
-                                                      uint8_t* Dest) {
+__attribute__((target("ssse3"))) int SwapRedBlueSsse3(const uint8_t* Src, int Width, uint8_t* Dest,
+                                                      bool stream) {
   int x = 0;
   for (; x + 16 <= Width; x += 16) {
     const __m128i in[3] = {Load(Src + 3 * x), Load(Src + 3 * x + 16), Load(Src + 3 * x + 32)};
     __m128i out[3];
     Shuffle48(kSwapOuter, in, out);
-    for (int j = 0; j < 3; ++j) Store(Dest + 3 * x + 16 * j, out[j]);
+    Store48(Dest + 3 * x, out, stream);
   }
+  if (stream) _mm_sfence();
   return x;
 }
 
 __attribute__((target("ssse3"))) int InterleaveSsse3(const uint8_t* P0, const uint8_t* P1,
-                                                     const uint8_t* P2, int Width, uint8_t* Dest) {
+                                                     const uint8_t* P2, int Width, uint8_t* Dest,
+                                                     bool stream) {
   int x = 0;
   for (; x + 16 <= Width; x += 16) {
     const __m128i in[3] = {Load(P0 + x), Load(P1 + x), Load(P2 + x)};
     __m128i out[3];
     Shuffle48(kInterleave, in, out);
-    for (int j = 0; j < 3; ++j) Store(Dest + 3 * x + 16 * j, out[j]);
+    Store48(Dest + 3 * x, out, stream);
   }
+  if (stream) _mm_sfence();
   return x;
 }
 
@@ -150,10 +163,10 @@ __attribute__((target("ssse3"))) int GatherSsse3(const uint8_t* Src, int Width, 
 bool HasSsse3() {
   return false;
 }
-int SwapRedBlueSsse3(const uint8_t*, int, uint8_t*) {
+int SwapRedBlueSsse3(const uint8_t*, int, uint8_t*, bool) {
   return 0;
 }
-int InterleaveSsse3(const uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t*) {
+int InterleaveSsse3(const uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t*, bool) {
   return 0;
 }
 int GatherSsse3(const uint8_t*, int, uint8_t*, uint8_t*, uint8_t*) {
@@ -161,20 +174,47 @@ int GatherSsse3(const uint8_t*, int, uint8_t*, uint8_t*, uint8_t*) {
 }
 #endif
 
-}  // namespace
+// Pixels of three bytes from Dest on before a 16-byte boundary (3 x = -Dest modulo 16).
+int PixelsToAlignment(const void* Dest) {
+  return int((16 - (reinterpret_cast<uintptr_t>(Dest) & 15)) % 16 * 11 % 16);
+}
 
-void SwapRedBlue(const uint8_t* Src, int Width, uint8_t* Dest) {
-  int x = HasSsse3() ? SwapRedBlueSsse3(Src, Width, Dest) : 0;
-  for (; x < Width; ++x) {
+void SwapRedBlueScalar(const uint8_t* Src, int Width, uint8_t* Dest) {
+  for (int x = 0; x < Width; ++x) {
     const uint8_t a = Src[3 * x], b = Src[3 * x + 1], c = Src[3 * x + 2];
     Dest[3 * x] = c, Dest[3 * x + 1] = b, Dest[3 * x + 2] = a;
   }
 }
 
+void SwapRedBlue(const uint8_t* Src, int Width, uint8_t* Dest, bool stream) {
+  int x = 0;
+  if (HasSsse3()) {
+    x = stream ? std::min(Width, PixelsToAlignment(Dest)) : 0;
+    SwapRedBlueScalar(Src, x, Dest);
+    x += SwapRedBlueSsse3(Src + 3 * x, Width - x, Dest + 3 * x, stream);
+  }
+  SwapRedBlueScalar(Src + 3 * x, Width - x, Dest + 3 * x);
+}
+
+}  // namespace
+
+void SwapRedBlue(const uint8_t* Src, int Width, uint8_t* Dest) {
+  SwapRedBlue(Src, Width, Dest, false);
+}
+
+void SwapRedBlueIntoImage(const uint8_t* Src, int Width, uint8_t* Dest) {
+  SwapRedBlue(Src, Width, Dest, true);
+}
+
 void PlanesToBGR(const uint8_t* Red, const uint8_t* Green, const uint8_t* Blue, int Width,
                  TRGB* Dest) {
-  int x =
-      HasSsse3() ? InterleaveSsse3(Blue, Green, Red, Width, reinterpret_cast<uint8_t*>(Dest)) : 0;
+  int x = 0;
+  if (HasSsse3()) {
+    for (const int head = std::min(Width, PixelsToAlignment(Dest)); x < head; ++x)
+      Dest[x] = TRGB{Blue[x], Green[x], Red[x]};
+    x += InterleaveSsse3(Blue + x, Green + x, Red + x, Width - x,
+                         reinterpret_cast<uint8_t*>(Dest + x), true);
+  }
   for (; x < Width; ++x) Dest[x] = TRGB{Blue[x], Green[x], Red[x]};
 }
 

@@ -34,7 +34,11 @@ void GrayToBGR(const uint8_t* Gray, int Width, TRGB* Dest);
 
 // Swaps the first and third byte of each 3-byte pixel (RGB <-> BGR), Src and Dest may be equal.
 void SwapRedBlue(const uint8_t* Src, int Width, uint8_t* Dest);
-// Three planes of Width bytes each (red, green, blue) to a 24-bit row and back.
+// The same into a row of a large image, which is written past the cache (the image is read
+// again only long after, and writing through the cache would first read the memory in).
+void SwapRedBlueIntoImage(const uint8_t* Src, int Width, uint8_t* Dest);
+// Three planes of Width bytes each (red, green, blue) to a 24-bit image row (written past the
+// cache as above) and back.
 void PlanesToBGR(const uint8_t* Red, const uint8_t* Green, const uint8_t* Blue, int Width,
                  TRGB* Dest);
 void BGRToPlanes(const TRGB* Src, int Width, uint8_t* Red, uint8_t* Green, uint8_t* Blue);

@@ -56,6 +56,14 @@ bool TVkMarkerRunDecoder::Decode(TVkByteReader& In, uint8_t* Dest, size_t Count)
       fValue = p[i + 1];
       fLeft = static_cast<size_t>(b & 0x3F);  // a count of 0 repeats nothing
       i += 2;
+      if (Count - done >= 64) {
+        // Room for any run: one fixed-size fill (inline stores) instead of a call per run; the
+        // bytes past the run are written over next.
+        std::memset(Dest + done, fValue, 64);
+        done += fLeft;
+        fLeft = 0;
+        continue;
+      }
       const size_t n = std::min(fLeft, Count - done);
       std::memset(Dest + done, fValue, n);
       done += n;

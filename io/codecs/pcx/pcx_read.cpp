@@ -145,6 +145,7 @@ void PCXReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
                                    " pixels could not be allocated");
     return;
   }
+  const TVkRowPrefault prefault(Bitmap);
   TVkPaletteLookup lookup(palette.data(), int(palette.size()));
   TVkByteReader in(Stream, dataBytes);
   TVkMarkerRunDecoder rle;

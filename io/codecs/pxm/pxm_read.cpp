@@ -209,6 +209,7 @@ void PXMReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
                                    " pixels could not be allocated");
     return;
   }
+  const TVkRowPrefault prefault(Bitmap);
 
   // Sample v to 8 bits (v x 255 / M, truncated) and, for native output, to 16 bits.
   // (Binary bytes above M read as 255, as every value above M does.)
@@ -284,7 +285,7 @@ void PXMReadStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, bool P
           else
             for (int x = 0; x < w; ++x) rgb[x] = TRGB{to8[src[x]], to8[src[x]], to8[src[x]]};
         } else if (identity8) {
-          SwapRedBlue(src, w, dest);
+          SwapRedBlueIntoImage(src, w, dest);
         } else {
           for (int x = 0; x < w; ++x)
             rgb[x] = TRGB{scale8(src[3 * x + 2]), scale8(src[3 * x + 1]), scale8(src[3 * x])};
