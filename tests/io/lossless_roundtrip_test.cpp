@@ -220,6 +220,7 @@ TEST(LosslessRoundTrip, PaletteWritersKeepGrayLevelsThatFit) {
       {"gif", [](TIOParams& p) { p.BitsPerSample = 4, p.SamplesPerPixel = 1; }},
       {"ico", [](TIOParams& p) { p.ICO_BitCount[0] = 4; }},
       {"png", [](TIOParams& p) { p.BitsPerSample = 4, p.SamplesPerPixel = 1; }},
+      {"tif", [](TIOParams& p) { p.BitsPerSample = 4, p.SamplesPerPixel = 1; }},
   };
   // 12 levels off the 16-entry ramp (fits a 4-bit palette, and an icon's 15 colours beside
   // its transparent entry), then 40 levels (which do not).

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/neurquant.h"
 #include "bitmap/vkcolorconv.h"
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/common/vkwriterpalette.h"
 #include "io/codecs/jpeg/jpegfilt.h"
 #include "io/codecs/tiff/tiff_coders.h"
 #include "io/codecs/tiff/tiff_private.h"
 #include "io/codecs/tiff/tiffilt.h"
 #include "io/vktwocolor.h"
+#include "platform/vkrounding.h"
 #include "platform/vkstreams.h"
 
 namespace tessaly {
@@ -28,7 +29,7 @@ enum TTiffOutKind : uint8_t {
   okBilevel,    // 1-bit, from a vk1g bitmap
   okGray,       // 8-bit gray from vk8g, or 16-bit from vk16g, or float from vk32f
   okPalette8,   // indices of a vk8p bitmap
-  okQuantized,  // a 24-bit bitmap reduced by the quantizer to gray or palette of Bits bits
+  okQuantized,  // a 24-bit bitmap reduced to gray samples or a palette of Bits bits
   okRGB,        // 8-bit RGB from vk24RGB
   okRGB16,      // 16-bit RGB from vk48RGB
   okCMYK,       // 8-bit CMYK from vkCMYK or from vk24RGB
@@ -41,8 +42,9 @@ struct TTIFFWriterContext {
   int FillOrder = 1;
   int Photomet = kPhotoRGB;
   int Predictor = kPredictorNone;
-  std::unique_ptr<TVkQuantizer> Quantizer;
+  std::unique_ptr<TWriterPalette> Quantizer;
   std::vector<TRGB> QuantPalette;
+  bool GraySamples = false;  // okQuantized as gray samples rather than palette indices
   int BitsPerSample = 8;
   int Samples = 3;  // colour samples, without alpha
   int SampleFormat = kSampleFormatUInt;
@@ -199,12 +201,23 @@ void Normalise(TVkBitmap& Bitmap, TIOParams& P, TTIFFWriterContext& w,
       if (quantize) {
         const int bits = bps == 16 ? 8 : bps;
         const int ncol = std::min(1 << bits, 256);
-        w.QuantPalette.assign(static_cast<size_t>(ncol), TRGB{0, 0, 0});
-        w.Quantizer = std::make_unique<TVkQuantizer>(src, w.QuantPalette.data(), ncol);
+        w.Quantizer = std::make_unique<TWriterPalette>(*src, ncol);
+        w.QuantPalette = w.Quantizer->Colors();
         w.Kind = okQuantized;
         w.Samples = 1;
         w.BitsPerSample = bits;
-        if (w.Quantizer->GrayScale()) {
+        // Gray samples hold the even ramp of the depth: a gray picture off that ramp whose
+        // levels fit keeps them in a palette instead.
+        w.GraySamples = w.Quantizer->GrayRamp();
+        if (w.Quantizer->Gray() && !w.GraySamples) {
+          w.GraySamples = true;
+          for (int i = 0; i < w.Quantizer->Used(); ++i) {
+            const int v = w.QuantPalette[size_t(i)].r;
+            const int step = (v * (ncol - 1) * 2 + 255) / 510;
+            w.GraySamples &= int(Trunc(step * 255.0 / (ncol - 1) + 0.5)) == v;
+          }
+        }
+        if (w.GraySamples) {
           w.Photomet = kPhotoBlackIsZero;
         } else {
           w.Photomet = kPhotoPalette;
@@ -321,7 +334,9 @@ class TRowBuilder {
         const int bits = fW.BitsPerSample;
         std::memset(out, 0, RowBytes());
         for (int x = 0; x < w; ++x) {
-          const int idx = std::clamp(fW.Quantizer->GetRGBIndex(p[x]), 0, (1 << bits) - 1);
+          // A gray sample is the nearest step of the depth's ramp.
+          const int idx = fW.GraySamples ? (p[x].r * ((1 << bits) - 1) * 2 + 255) / 510
+                                         : fW.Quantizer->Index(p[x]);
           const size_t bit = static_cast<size_t>(x) * bits;
           if (bits == 8) {
             out[x] = static_cast<uint8_t>(idx);
