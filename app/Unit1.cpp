@@ -27,6 +27,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "app/view/vkelidedlabel.h"
 #include "app/view/vkqtplatform.h"
 #include "io/vkformats.h"
 #include "platform/vkinifile.h"
@@ -272,7 +273,7 @@ void TForm1::BuildControls() {
   auto* ig = new QHBoxLayout(info);
   auto* labels = new QVBoxLayout;
   auto label = [&](const char* t) {
-    auto* l = new QLabel(t);
+    auto* l = new TVkElidedLabel(t);
     labels->addWidget(l);
     return l;
   };
@@ -324,7 +325,7 @@ void TForm1::BuildControls() {
   VarnokeView1->setContextMenuPolicy(Qt::CustomContextMenu);
   splitter->addWidget(VarnokeView1);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({360, 620});
+  splitter->setSizes({498, 493});
   mainLayout->addWidget(splitter, 1);
 
   // Bottom strip.
@@ -458,31 +459,36 @@ void TForm1::BuildMenus() {
   QMenu* layers = menuBar()->addMenu("&Layers");
   layers->addAction("&Open", this, [this] { OpenLayers1Click(); });
   layers->addAction("&Save", this, [this] { SaveLayers1Click(); });
-  LayersMerge = layers->addAction("Merge", this, [this] { MergeLayers1Click(); });
   layers->addAction("Bring To Front", this, [this] { BringToFront1Click(); });
   layers->addAction("Send To Back", this, [this] { SendToBack1Click(); });
   layers->addAction("Delete", this, [this] { Delete1Click(); });
   layers->addAction("Delete All", this, [this] { DeleteAllLayers1Click(); });
+  LayersMerge = layers->addAction("Merge", this, [this] { MergeLayers1Click(); });
   layers->addAction("Add Shadow", this, [this] { AddShadow1Click(); });
   layers->addAction("Add Shadow To All", this, [this] { AddShadows1Click(); });
   // The view's context menu.
   PopupMenuVarnokeView1 = new QMenu(this);
+  ViewUndo = PopupMenuVarnokeView1->addAction("Undo", EditUndo, &QAction::trigger);
+  PopupMenuVarnokeView1->addSeparator();
   PopupMenuVarnokeView1->addAction("New", this, [this] { New1Click(); });
   PopupMenuVarnokeView1->addAction("Open", this, [this] { Open1Click(); });
   PopupMenuVarnokeView1->addAction("Save", this, [this] { Save1Click(); });
   PopupMenuVarnokeView1->addAction("SaveAs", this, [this] { SaveAs1Click(); });
   PopupMenuVarnokeView1->addAction("Save Layers", this, [this] { SaveLayers1Click(); });
   PopupMenuVarnokeView1->addSeparator();
+  ViewDelete = PopupMenuVarnokeView1->addAction("Delete", this, [this] { Delete1Click(); });
+  ViewDeleteAll =
+      PopupMenuVarnokeView1->addAction("Delete All", this, [this] { DeleteAllLayers1Click(); });
   ViewBringToFront =
       PopupMenuVarnokeView1->addAction("Bring To Front", this, [this] { BringToFront1Click(); });
   ViewSendToBack =
       PopupMenuVarnokeView1->addAction("Send To Back", this, [this] { SendToBack1Click(); });
-  ViewDelete = PopupMenuVarnokeView1->addAction("Delete", this, [this] { Delete1Click(); });
-  ViewDeleteAll =
-      PopupMenuVarnokeView1->addAction("Delete All", this, [this] { DeleteAllLayers1Click(); });
   ViewMerge = PopupMenuVarnokeView1->addAction("Merge", this, [this] { MergeLayers1Click(); });
   PopupMenuVarnokeView1->addAction("Add Shadow", this, [this] { AddShadow1Click(); });
-  ViewUndo = PopupMenuVarnokeView1->addAction("Undo", EditUndo, &QAction::trigger);
+  PopupMenuVarnokeView1->addSeparator();
+  QMenu* viewFlip = PopupMenuVarnokeView1->addMenu("Flip");
+  viewFlip->addAction("Horzontally", this, [this] { Horzontally1Click(); });
+  viewFlip->addAction("Vertically", this, [this] { Vertically1Click(); });
   connect(VarnokeView1, &QWidget::customContextMenuRequested, this, [this](QPoint p) {
     PopupMenuVarnokeView1Popup();
     PopupMenuVarnokeView1->popup(VarnokeView1->mapToGlobal(p));
@@ -686,9 +692,9 @@ void TForm1::UpdateCommandStates() {
   const bool U = VarnokeView1->Proc().CanUndo();
   BringToFront1->setEnabled(I + 1 < N - 1 && N > 1);
   SendToBack1->setEnabled(I > 0);
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{SaveLayers1, DeleteAllLayers1, Merge1, Delete1, MergeLayers2,
-                                       ClearLayers1, AddShadow1, AddShadows1, DeleteShadows1})
+  for (QWidget* w : std::initializer_list<QWidget*>{SaveLayers1, DeleteAllLayers1, Merge1, Flip1,
+                                                    Delete1, MergeLayers2, ClearLayers1, AddShadow1,
+                                                    AddShadows1, DeleteShadows1})
     w->setEnabled(N > 1);
   LayersMerge->setEnabled(N > 1);
   const bool saveable = fs::exists(AFilename) && M && N == 1;

@@ -179,6 +179,8 @@ class TForm1 : public QMainWindow {
 
   // Pixel tools: paint, colour, alpha, the mouse-mode drop-down.
   QToolButton *Paint1 = nullptr, *Shape1 = nullptr, *SpeedSelect1 = nullptr;
+  QToolButton *Select1 = nullptr, *Flip1 = nullptr, *Convert1 = nullptr;
+  QMenu *PopupMenuFlip1 = nullptr, *PopupMenuConvert1 = nullptr;
   QToolButton *UpDown1Up = nullptr, *UpDown1Down = nullptr;
   QWidget* UpDown1 = nullptr;
   QAction* Paint2 = nullptr;

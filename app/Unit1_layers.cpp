@@ -86,12 +86,16 @@ QPixmap TForm1::Thumbnail(TVkBitmap& Bitmap) {
 
 void TForm1::BaseStateLabels(bool ClearPanel6, bool ClearPosition) {
   TVarnokeView& v = VarnokeView1->View();
-  SelectedLayer1->setText("Selected Layer: Base Image Is Selected");
-  LayerName1->setText(QString::fromStdString("Layer Name: " + v.Layer(0)->Name()));
-  LayersCount1->setText("Layers:");
+  SelectedLayer1->setText("Base Image Is Selected");
+  LayerName1->setText(QString::fromStdString("Layer Name: " + v.CurrentLayer()->Name()));
+  LayersCount1->setText(QString::fromStdString("Layers: " + std::to_string(v.LayersCount() - 1)));
   LayerDimensions1->setText("Layer Dimensions:");
-  if (ClearPosition) LayerPosition1->setText("");
+  LayerPosition1->setText(ClearPosition ? "" : "Layer Position:");
   for (int p = ClearPanel6 ? 6 : 7; p <= 9; ++p) SetStatus(p, "");
+  const TVkLayer* base = v.Layer(0);
+  ImageDimensions1->setText(
+      QString::fromStdString("Image Dimensions: " + FormatThousands(base->Width()) + " x " +
+                             FormatThousands(base->Height()) + " pixels"));
 }
 
 // ---------- previews ----------

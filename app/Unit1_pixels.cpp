@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
-#include <QToolBar>
 #include <array>
 #include <stdexcept>
 
@@ -60,9 +59,6 @@ QIcon ColorIcon(TColor c, int size) {
 }  // namespace
 
 void TForm1::BuildPixelControls() {
-  auto* bar = addToolBar("Pixels");
-  bar->setObjectName("PixelTools");
-  bar->setMovable(false);
   Paint1 = new QToolButton;
   Paint1->setText("Paint");
   Paint1->setCheckable(true);
@@ -111,8 +107,9 @@ void TForm1::BuildPixelControls() {
     connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     return a;
   };
-  SelectNone1 = entry("None", &TForm1::SelectNone1Click);
-  SelectRect1 = entry("Rectangle", &TForm1::SelectRect1Click);
+  SelectNone1 = entry("Select None", &TForm1::SelectNone1Click);
+  PopupMenuSelect1->addSeparator();
+  SelectRect1 = entry("Select", &TForm1::SelectRect1Click);
   SelectZoom1 = entry("Zoom", &TForm1::SelectZoom1Click);
   SelectScroll1 = entry("Scroll", &TForm1::SelectScroll1Click);
   SelectPolygon1 = entry("Polygon", &TForm1::SelectPolygon1Click);
@@ -123,41 +120,65 @@ void TForm1::BuildPixelControls() {
   MoveLayers1 = entry("Move Layers", &TForm1::MoveLayers1Click);
   RotateLayers1 = entry("Rotate Layers", &TForm1::RotateLayers1Click);
   MoveLayers1->setChecked(true);
-  auto* select = new QToolButton;
-  select->setText("Select");
-  select->setMenu(PopupMenuSelect1);
-  select->setPopupMode(QToolButton::InstantPopup);
-  for (QWidget* w : std::initializer_list<QWidget*>{Paint1, PenColor1, Shape1, Alpha1, UpDown1})
-    bar->addWidget(w);
-  bar->addWidget(TrackBar2);
-  bar->addWidget(Transparent1);
-  bar->addSeparator();
-  bar->addWidget(SpeedSelect1);
-  bar->addWidget(select);
+  // The second row of the top strip: Select, Layer, Flip, Convert, Paint, the colour and alpha.
+  auto split = [this](const char* caption, QMenu* menu, const char* tip) {
+    auto* b = new QToolButton;
+    b->setText(caption);
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+    if (tip) b->setToolTip(tip);
+    connect(b, &QToolButton::clicked, b, &QToolButton::showMenu);
+    return b;
+  };
+  Select1 = split("Select", PopupMenuSelect1, nullptr);
+  PopupMenuFlip1 = new QMenu(this);
+  PopupMenuFlip1->addAction("Horzontally", this, [this] { Horzontally1Click(); });
+  PopupMenuFlip1->addAction("Vertically", this, [this] { Vertically1Click(); });
+  Flip1 = split("Flip", PopupMenuFlip1, "Flip the image");
+  PopupMenuConvert1 = new QMenu(this);
+  auto convertEntries = [this](QMenu* menu) {
+    menu->addAction("32-Bit", this, [this] { N32Bit1Click(); });
+    menu->addAction("24-Bit", this, [this] { N24Bit1Click(); });
+    menu->addAction("8-Bit", this, [this] { N8Bit1Click(); });
+  };
+  convertEntries(PopupMenuConvert1);
+  Convert1 = split("Convert", PopupMenuConvert1, nullptr);
+  auto* row = new QHBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           Select1, SpeedSelect1, Flip1, Convert1, Paint1, new QLabel("Color"), PenColor1, Shape1,
+           new QLabel("Alpha"), Alpha1, UpDown1, TrackBar2, Transparent1})
+    row->addWidget(w);
+  row->addStretch();
+  if (auto* main = qobject_cast<QVBoxLayout*>(centralWidget()->layout()))
+    main->insertLayout(1, row);
   SetSwatch(AUnditheredColor);
 
-  // Edit > Paint, Image > Flip and Convert, and the Select menu (radio entries).
+  // Edit: Flip, Convert and Paint after Undo; the Select menu (radio entries).
   QMenu* edit = nullptr;
   for (QAction* a : menuBar()->actions())
     if (a->menu() && a->text() == "&Edit") edit = a->menu();
   if (edit) {
     edit->addSeparator();
+    QMenu* flip = edit->addMenu("Flip");
+    flip->addAction("Horzontal", this, [this] { Horzontally1Click(); });
+    flip->addAction("Vertical", this, [this] { Vertically1Click(); });
+    convertEntries(edit->addMenu("Convert"));
     Paint2 = edit->addAction("Paint");
     Paint2->setCheckable(true);
     connect(Paint2, &QAction::triggered, this, [this] { Paint2Click(); });
   }
-  QMenu* image = menuBar()->addMenu("&Image");
-  QMenu* flip = image->addMenu("Flip");
-  flip->addAction("Horizontally", this, [this] { Horzontally1Click(); });
-  flip->addAction("Vertically", this, [this] { Vertically1Click(); });
-  QMenu* convert = image->addMenu("Convert");
-  convert->addAction("32-Bit", this, [this] { N32Bit1Click(); });
-  convert->addAction("24-Bit", this, [this] { N24Bit1Click(); });
-  convert->addAction("8-Bit", this, [this] { N8Bit1Click(); });
+  // The Select menu names two entries apart from the drop-down.
   QMenu* selectMenu = menuBar()->addMenu("&Select");
   auto* group = new QActionGroup(this);
   for (QAction* src : PopupMenuSelect1->actions()) {
-    QAction* a = selectMenu->addAction(src->text());
+    if (src->isSeparator()) {
+      selectMenu->addSeparator();
+      continue;
+    }
+    const QString caption = src == SelectNone1      ? QString("None")
+                            : src == ZoomSelection1 ? QString("Zoom Select")
+                                                    : src->text();
+    QAction* a = selectMenu->addAction(caption);
     a->setCheckable(true);
     a->setChecked(src == MoveLayers1);
     group->addAction(a);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace tessaly {
 
@@ -26,7 +27,8 @@ void TVkStatusPanels::SetShrinkable(int Index, int MinWidth, Qt::TextElideMode M
 
 int TVkStatusPanels::TextWidth(int Index) const {
   if (fTexts[Index].empty()) return 0;
-  return fontMetrics().horizontalAdvance(QString::fromStdString(fTexts[Index])) + kTextLeft +
+  // One pixel more than the rounded advance, so that eliding to the room never cuts the text.
+  return fontMetrics().horizontalAdvance(QString::fromStdString(fTexts[Index])) + 1 + kTextLeft +
          kTextRight;
 }
 
@@ -37,19 +39,22 @@ std::vector<int> TVkStatusPanels::ShownWidths() const {
     w[i] = std::max(fWidths[i], TextWidth(i));
     if (fMinWidths[i] > 0) slack += w[i] - fMinWidths[i];
   }
-  // The most panels from the left that fit whole once the shrinkable ones are at their floor
-  // decide how much those give up.
+  // The most panels from the left, up to one that holds a text, that fit whole once the
+  // shrinkable ones are at their floor decide how much those give up: first the room their
+  // texts leave, then from their texts.
   int total = 0, excess = 0;
   for (int i = 0; i < Count(); ++i) {
     total += w[i];
-    if (total - slack <= width()) excess = std::max(0, total - width());
+    if (!fTexts[i].empty() && total - slack <= width()) excess = std::max(0, total - width());
   }
-  for (int i = 0; i < Count() && excess > 0; ++i) {
-    if (fMinWidths[i] <= 0) continue;
-    const int cut = std::min(excess, w[i] - fMinWidths[i]);
-    w[i] -= cut;
-    excess -= cut;
-  }
+  for (bool intoText : {false, true})
+    for (int i = 0; i < Count() && excess > 0; ++i) {
+      if (fMinWidths[i] <= 0) continue;
+      const int floor = intoText ? fMinWidths[i] : std::max(fMinWidths[i], TextWidth(i));
+      const int cut = std::clamp(w[i] - floor, 0, excess);
+      w[i] -= cut;
+      excess -= cut;
+    }
   return w;
 }
 

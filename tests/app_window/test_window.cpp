@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/Unit1.h"
+#include "app/view/vkelidedlabel.h"
 #include "io/vkdetect.h"
 #include "platform/vkinifile.h"
 #include "scripted_platform.h"
@@ -76,6 +77,7 @@ class WindowTest : public QObject {
   void deleteKeyRemovesTheCurrentLayerOnce();
   void statusTextsFitTheirPanels();
   void fileCommandsShowTheCurrentFile();
+  void controlsAndMenusCarryTheirTexts();
 };
 
 void WindowTest::firstStartWithoutSettings() {
@@ -337,7 +339,11 @@ void WindowTest::layerCommandsAndLabels() {
   QCOMPARE(f.StatusText(4), std::string("Layers: 2"));
   f.DeleteAllLayers1Click();
   QCOMPARE(v.LayersCount(), 1);
-  QCOMPARE(f.SelectedLayer1->text(), QString("Selected Layer: Base Image Is Selected"));
+  // The base state of the labels; the delete-all commands empty the position.
+  QCOMPARE(f.SelectedLayer1->text(), QString("Base Image Is Selected"));
+  QCOMPARE(f.LayersCount1->text(), QString("Layers: 0"));
+  QCOMPARE(f.LayerPosition1->text(), QString(""));
+  QCOMPARE(f.ImageDimensions1->text(), QString("Image Dimensions: 32 x 32 pixels"));
   // Merge with only the base: black pixels become transparent, the base state shows.
   v.Layer(0)->Bitmap()->AlphaFill(255);
   f.MergeLayers1Click();
@@ -431,7 +437,8 @@ void WindowTest::deleteKeyRemovesTheCurrentLayerOnce() {
   // Any other key only refreshes the labels; with the base alone they show its state.
   f.DeleteAllLayers1Click();
   QTest::keyClick(f.VarnokeView1, Qt::Key_A);
-  QCOMPARE(f.SelectedLayer1->text(), QString("Selected Layer: Base Image Is Selected"));
+  QCOMPARE(f.SelectedLayer1->text(), QString("Base Image Is Selected"));
+  QCOMPARE(f.LayerPosition1->text(), QString("Layer Position:"));
 }
 
 // At the default window size the panels hold their whole texts: those of the start and those
@@ -450,7 +457,8 @@ void WindowTest::statusTextsFitTheirPanels() {
       const QString text = QString::fromStdString(f.StatusText(panel));
       const QRect r = bar->TextRect(panel);
       if (r.right() >= bar->width() || r.width() < 40) return false;
-      if (panel >= 2 && (text.isEmpty() || bar->fontMetrics().horizontalAdvance(text) > r.width()))
+      if (panel >= 2 && (text.isEmpty() ||
+                         bar->fontMetrics().elidedText(text, Qt::ElideRight, r.width()) != text))
         return false;
     }
     return true;
@@ -523,6 +531,73 @@ void WindowTest::fileCommandsShowTheCurrentFile() {
   f.OpenLayers1Click();
   QCOMPARE(f.VarnokeView1->View().LayersCount(), 2);
   QVERIFY(shows(untitled));
+}
+
+// Captions and tool tips of the buttons (the two shadow buttons share their caption and are
+// told apart by their tips), the entries of the menus and the long labels shortened on screen.
+void WindowTest::controlsAndMenusCarryTheirTexts() {
+  Home h;
+  TScriptedPlatform user;
+  TForm1 f(&user);
+  f.show();
+  const struct {
+    QAbstractButton* Button;
+    const char *Caption, *Tip;
+  } buttons[] = {
+      {f.New2, "New", "Create a new image"},
+      {f.Save2, "Save", "Save the image in the base layer (layer 0) to a file"},
+      {f.SaveAs2, "SaveAs",
+       "Save the image in the base layer (layer 0) to a file with a new filename"},
+      {f.DeleteAllLayers1, "Delete All Layers", ""},
+      {f.Merge1, "Merge All", "Merge all layers into the base image"},
+      {f.Select1, "Select", ""},
+      {f.SpeedSelect1, "Layer", "Select layer or no selection"},
+      {f.Flip1, "Flip", "Flip the image"},
+      {f.Convert1, "Convert", ""},
+      {f.Paint1, "Paint", "Paint pixel color and alpha"},
+      {f.MergeLayers2, "Merge", "Merge all layers into the base image"},
+      {f.AddShadow1, "Add Shadow", "Add a shadow to the layer"},
+      {f.AddShadows1, "Add Shadow", "Add soft shadow to all layers"},
+      {f.DeleteShadows1, "Remove Shadow", "Remove softshadows from all layers"},
+      {f.AddObject1, "Add Object",
+       "Add selected object as a layer or drag and drop the object to the image"},
+  };
+  for (const auto& b : buttons) {
+    QCOMPARE(b.Button->text(), QString(b.Caption));
+    QCOMPARE(b.Button->toolTip(), QString(b.Tip));
+  }
+  QCOMPARE(f.Shape1->toolTip(), QString("Dithered Color"));
+  QCOMPARE(f.UpDown1->toolTip(), QString("Alpha value"));
+  auto entries = [](QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions()) out << (a->isSeparator() ? "-" : a->text());
+    return out;
+  };
+  QCOMPARE(entries(f.PopupMenuVarnokeView1),
+           QStringList({"Undo", "-", "New", "Open", "Save", "SaveAs", "Save Layers", "-", "Delete",
+                        "Delete All", "Bring To Front", "Send To Back", "Merge", "Add Shadow", "-",
+                        "Flip"}));
+  QCOMPARE(entries(f.PopupMenuSelect1),
+           QStringList({"Select None", "-", "Select", "Zoom", "Scroll", "Polygon", "Circle",
+                        "Zoom Selection", "Magic Wand", "Lasso", "Move Layers", "Rotate Layers"}));
+  QCOMPARE(entries(f.PopupMenuFlip1), QStringList({"Horzontally", "Vertically"}));
+  QCOMPARE(entries(f.PopupMenuConvert1), QStringList({"32-Bit", "24-Bit", "8-Bit"}));
+  // Flip and the layer commands wait for a layer above the base.
+  QVERIFY(!f.Flip1->isEnabled());
+  AddLayer(f, 0, 0, 4, 4, clRed);
+  f.UpdateCommandStates();
+  QVERIFY(f.Flip1->isEnabled());
+  // A name longer than the label is shortened on screen; the label keeps the whole text.
+  const QString name = "Layer Name: " + QString(60, 'n') + ".png";
+  f.LayerName1->setText(name);
+  f.PageControl1->setCurrentIndex(1);
+  QVERIFY(QTest::qWaitForWindowExposed(&f));
+  QCoreApplication::processEvents();
+  auto* label = static_cast<TVkElidedLabel*>(f.LayerName1);
+  QCOMPARE(label->text(), name);
+  QVERIFY(label->ShownText().contains(QChar(0x2026)));
+  QVERIFY(label->fontMetrics().horizontalAdvance(label->ShownText()) <=
+          label->contentsRect().width());
 }
 
 QTEST_MAIN(WindowTest)
