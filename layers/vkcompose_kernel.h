@@ -42,8 +42,8 @@ inline void ComposeNormalPixel(const TRGB& c, int t, const TRGB& cb, int b, doub
 // Normal blending at opacity 1 of N pixels: upper colours Ct with alphas At (capped at CapUp and,
 // when Mask is given, at the mask values) over lower colours Cb with alphas Ab (capped at
 // CapLo), into Out and OutA, which may be Cb and Ab themselves (else they must not overlap
-// the sources). Byte-identical to
-// ComposeNormalPixel with both opacities 1. Answers the AND of every result alpha.
+// the sources). Byte-identical to ComposeNormalPixel with both opacities 1. Answers the AND of
+// every result alpha.
 uint8_t ComposeNormalRowExact(const TRGB* Ct, const uint8_t* At, int CapUp, const uint8_t* Mask,
                               const TRGB* Cb, const uint8_t* Ab, int CapLo, TRGB* Out,
                               uint8_t* OutA, int N);
