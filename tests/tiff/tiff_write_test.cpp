@@ -172,6 +172,42 @@ TEST_P(TiffWriteForms, PeersReadTheSamePixels) {
 INSTANTIATE_TEST_SUITE_P(Forms, TiffWriteForms, ::testing::ValuesIn(kForms),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Strips long enough that the LZW coder fills its table many times over (noise: short strings,
+// a clear code every 3838 codes) and also reaches its longest codes on long runs (flat areas),
+// in both predictor widths: libtiff reads back every sample exactly.
+TEST(TiffWrite, LongLzwStripsReadInLibtiff) {
+  if (!HaveTool("tiffinfo") || !HaveTool("tiff2rgba"))
+    GTEST_SKIP() << "libtiff-tools not installed";
+  for (const TVkPixelFormat format : {vk24RGB, vk8g}) {
+    SCOPED_TRACE(format == vk8g ? "gray" : "rgb");
+    TVkBitmap b(300, 700, vk24RGB);
+    uint32_t seed = 1;
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint8_t n = static_cast<uint8_t>(seed >> 24);
+        b.SetPixels(x, y,
+                    y < 400 ? TRGB{n, static_cast<uint8_t>(n * 3), static_cast<uint8_t>(x)}
+                            : TRGB{static_cast<uint8_t>(x / 100), 9, 200});
+      }
+    if (format != vk24RGB) b.SetPixelFormat(format);
+    TIOParams p;
+    p.TIFF_Compression = ioTIFF_LZW;
+    Bytes file;
+    ASSERT_TRUE(WriteTiff(b, p, file));
+    const std::string path = TempPath("long_lzw.tif"), rgba = TempPath("long_lzw_rgba.tif");
+    codectest::WriteFile(path, file);
+    const std::string warnings = TempPath("long_lzw.err");
+    EXPECT_EQ(RunCommand("tiffinfo -D " + path + " >/dev/null 2>" + warnings), 0);
+    EXPECT_TRUE(codectest::ReadFile(warnings).empty());
+    ASSERT_EQ(RunCommand("tiff2rgba " + path + " " + rgba + " 2>/dev/null"), 0);
+    TVkBitmap peer;
+    TIOParams r;
+    ASSERT_TRUE(ReadTiff(codectest::ReadFile(rgba), peer, r));
+    EXPECT_EQ(MaxDifference(ToRGBA(peer), ToRGBA(b)), 0);
+  }
+}
+
 TEST(TiffWrite, ParameterRules) {
   // A 24-bit image asked for 8 bits and one sample becomes a palette of 256 colours; with alpha
   // it becomes uncompressed RGBA.

@@ -1,5 +1,7 @@
 // TIFF LZW: 9- to 12-bit codes, clear code 256, end of information 257.
+#include <bit>
 #include <cstring>
+#include <memory>
 
 #include "io/codecs/tiff/tiff_coders.h"
 
@@ -28,11 +30,29 @@ bool IsOldStyle(const uint8_t* in, size_t n) {
 
 }  // namespace
 
-TTiffDecodeResult LzwDecode(const uint8_t* In, size_t InSize, uint8_t* Out, size_t Expected) {
+namespace {
+
+// The next code of Width bits at BitPos: 8 bytes are loaded at once while they last.
+template <bool OldStyle>
+inline unsigned ReadCode(const uint8_t* in, size_t n, uint64_t bitPos, unsigned width) {
+  const size_t at = static_cast<size_t>(bitPos >> 3);
+  const unsigned shift = static_cast<unsigned>(bitPos & 7);
+  uint64_t w = 0;
+  if (n - at >= 8) {
+    std::memcpy(&w, in + at, 8);
+  } else {
+    std::memcpy(&w, in + at, n - at);
+  }
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  if constexpr (OldStyle) return static_cast<unsigned>(w >> shift) & ((1u << width) - 1);
+  return static_cast<unsigned>((__builtin_bswap64(w) << shift) >> (64 - width));
+}
+
+template <bool OldStyle>
+TTiffDecodeResult LzwDecodeAs(const uint8_t* In, size_t InSize, uint8_t* Out, size_t Expected) {
   TLzwEntry table[kMaxCodes];
-  const bool old = IsOldStyle(In, InSize);
   // Old-style coders widen the code one entry later than the standard ones.
-  const unsigned early = old ? 0 : 1;
+  constexpr unsigned early = OldStyle ? 0 : 1;
 
   TTiffDecodeResult r;
   size_t pos = 0;
@@ -40,32 +60,14 @@ TTiffDecodeResult LzwDecode(const uint8_t* In, size_t InSize, uint8_t* Out, size
   int prev = -1;
   size_t prevAt = 0;  // where the previous code's string was written
   for (unsigned i = 0; i < 256; ++i) table[i] = {0, 1};
-  // The bit position of the next code; codes are read from 4 bytes at once while they last.
-  uint64_t bitPos = 0;
+  uint64_t bitPos = 0;  // of the next code
   const uint64_t totalBits = uint64_t(InSize) * 8;
-  const bool fastPossible = InSize >= 4;  // a strip of fewer than 4 bytes never takes the fast path
-  const uint64_t fastEnd = fastPossible ? uint64_t(InSize - 4) * 8 : 0;
   while (pos < Expected) {
     if (bitPos + width > totalBits) {
       r.Status = tdsShort;
       break;
     }
-    unsigned code;
-    const size_t at = static_cast<size_t>(bitPos >> 3);
-    const unsigned shift = static_cast<unsigned>(bitPos & 7);
-    if (old) {
-      uint32_t w = 0;
-      for (size_t k = 0; k < 4 && at + k < InSize; ++k) w |= uint32_t(In[at + k]) << (8 * k);
-      code = (w >> shift) & ((1u << width) - 1);
-    } else if (fastPossible && bitPos <= fastEnd) {
-      const uint32_t w = uint32_t(In[at]) << 24 | uint32_t(In[at + 1]) << 16 |
-                         uint32_t(In[at + 2]) << 8 | In[at + 3];
-      code = (w >> (32 - width - shift)) & ((1u << width) - 1);
-    } else {
-      uint32_t w = 0;
-      for (size_t k = 0; k < 4; ++k) w = w << 8 | (at + k < InSize ? In[at + k] : 0);
-      code = (w >> (32 - width - shift)) & ((1u << width) - 1);
-    }
+    const unsigned code = ReadCode<OldStyle>(In, InSize, bitPos, width);
     bitPos += width;
     if (code == kClear) {
       width = 9;
@@ -127,70 +129,103 @@ TTiffDecodeResult LzwDecode(const uint8_t* In, size_t InSize, uint8_t* Out, size
   return r;
 }
 
+}  // namespace
+
+TTiffDecodeResult LzwDecode(const uint8_t* In, size_t InSize, uint8_t* Out, size_t Expected) {
+  return IsOldStyle(In, InSize) ? LzwDecodeAs<true>(In, InSize, Out, Expected)
+                                : LzwDecodeAs<false>(In, InSize, Out, Expected);
+}
+
+namespace {
+
+// The encoder's dictionary: open addressing from (prefix code, byte) to code. A slot holds
+// prefix << 20 | byte << 12 | code, and 0 when empty (codes start at 258). It is emptied at
+// every clear code; at most 3838 of its 32768 slots are taken, so probes stay short.
+struct TLzwDictionary {
+  static constexpr unsigned kBits = 15;
+  static constexpr unsigned kSize = 1u << kBits;
+  uint32_t Slot[kSize];
+
+  void Clear() { std::memset(Slot, 0, sizeof(Slot)); }
+};
+
+// Codes, high bit first, into a buffer sized for the worst case.
+struct TLzwBitSink {
+  uint8_t* Out;
+  uint64_t Acc = 0;
+  unsigned Have = 0;
+
+  void Put(unsigned code, unsigned width) {
+    Acc = (Acc << width) | code;
+    Have += width;
+    if (Have >= 32) {
+      Have -= 32;
+      const auto w = static_cast<uint32_t>(Acc >> Have);
+      Out[0] = static_cast<uint8_t>(w >> 24);
+      Out[1] = static_cast<uint8_t>(w >> 16);
+      Out[2] = static_cast<uint8_t>(w >> 8);
+      Out[3] = static_cast<uint8_t>(w);
+      Out += 4;
+    }
+  }
+  void Flush() {
+    while (Have >= 8) {
+      Have -= 8;
+      *Out++ = static_cast<uint8_t>(Acc >> Have);
+    }
+    if (Have > 0) *Out++ = static_cast<uint8_t>(Acc << (8 - Have));
+    Have = 0;
+  }
+};
+
+}  // namespace
+
 void LzwEncode(const uint8_t* In, size_t Size, std::vector<uint8_t>& Out) {
-  // Open-addressing table from (prefix code, byte) to code; a generation stamp empties it in
-  // constant time at every clear code.
-  constexpr unsigned kHashSize = 1u << 14;
-  struct TSlot {
-    uint32_t Key;
-    uint16_t Code;
-    uint16_t Gen;
-  };
-  std::vector<TSlot> hash(kHashSize, TSlot{0, 0, 0});
-  uint16_t gen = 1;
-  uint64_t acc = 0;
-  unsigned have = 0, width = 9, next = kFirstFree;
-  Out.reserve(Out.size() + Size / 2 + 16);
-  auto put = [&](unsigned code) {
-    acc = (acc << width) | code;
-    have += width;
-    while (have >= 8) {
-      have -= 8;
-      Out.push_back(static_cast<uint8_t>(acc >> have));
-    }
-  };
-  put(kClear);
-  if (Size == 0) {
-    put(kEoi);
-    if (have > 0) Out.push_back(static_cast<uint8_t>(acc << (8 - have)));
-    return;
-  }
-  unsigned w = In[0];
-  for (size_t i = 1; i < Size; ++i) {
-    const uint8_t k = In[i];
-    const uint32_t key = (uint32_t(w) << 8) | k;
-    unsigned h = (key * 2654435761u) >> 18;
-    bool found = false;
-    while (hash[h].Gen == gen) {
-      if (hash[h].Key == key) {
-        w = hash[h].Code;
-        found = true;
-        break;
+  // 128 KB, kept per thread between strips.
+  thread_local std::unique_ptr<TLzwDictionary> dictionary;
+  if (!dictionary) dictionary = std::make_unique<TLzwDictionary>();
+  TLzwDictionary& d = *dictionary;
+  d.Clear();
+  // At most one code of 12 bits per input byte, a clear code every 3838 codes, and the first
+  // clear, the last code and the end code.
+  const size_t at = Out.size();
+  Out.resize(at + (Size + Size / 2048 + 4) * 3 / 2 + 8);
+  TLzwBitSink sink{Out.data() + at};
+  unsigned width = 9, next = kFirstFree;
+  sink.Put(kClear, width);
+  if (Size > 0) {
+    unsigned w = In[0];
+    for (size_t i = 1; i < Size; ++i) {
+      const uint8_t k = In[i];
+      const uint32_t key = (uint32_t(w) << 8) | k;
+      unsigned h = (key * 2654435761u) >> (32 - TLzwDictionary::kBits);
+      uint32_t slot;
+      while ((slot = d.Slot[h]) != 0 && (slot >> 12) != key)
+        h = (h + 1) & (TLzwDictionary::kSize - 1);
+      if (slot != 0) {
+        w = slot & 0xFFF;
+        continue;
       }
-      h = (h + 1) & (kHashSize - 1);
+      sink.Put(w, width);
+      d.Slot[h] = key << 12 | next;
+      ++next;
+      // The decoder widens its codes when its table reaches 2^width - 1 entries.
+      if (next + 1 > (1u << width) && width < 12) ++width;
+      if (next >= kMaxCodes - 1) {
+        sink.Put(kClear, width);
+        width = 9;
+        next = kFirstFree;
+        d.Clear();
+      }
+      w = k;
     }
-    if (found) continue;
-    put(w);
-    hash[h] = {key, static_cast<uint16_t>(next), gen};
+    sink.Put(w, width);
     ++next;
-    // The decoder widens its codes when its table reaches 2^width - 1 entries.
     if (next + 1 > (1u << width) && width < 12) ++width;
-    if (next >= kMaxCodes - 1) {
-      put(kClear);
-      width = 9;
-      next = kFirstFree;
-      if (++gen == 0) {
-        std::fill(hash.begin(), hash.end(), TSlot{0, 0, 0});
-        gen = 1;
-      }
-    }
-    w = k;
   }
-  put(w);
-  ++next;
-  if (next + 1 > (1u << width) && width < 12) ++width;
-  put(kEoi);
-  if (have > 0) Out.push_back(static_cast<uint8_t>(acc << (8 - have)));
+  sink.Put(kEoi, width);
+  sink.Flush();
+  Out.resize(static_cast<size_t>(sink.Out - Out.data()));
 }
 
 }  // namespace tessaly

@@ -70,7 +70,21 @@ void UndoHorizontalPredictor(uint8_t* Data, size_t Rows, size_t RowBytes, int Sa
 
 void ApplyHorizontalPredictor8(uint8_t* Row, size_t Pixels, int Samples) {
   const size_t s = static_cast<size_t>(Samples);
-  for (size_t i = Pixels * s; i-- > s;) Row[i] = static_cast<uint8_t>(Row[i] - Row[i - s]);
+  if (s == 0) return;
+  // From the end backwards, 8 bytes at a time: a block reads the bytes s before it, which are
+  // still the row's own (loaded before the block is stored). Bytes are subtracted without
+  // borrows between them.
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  size_t i = Pixels * s;
+  while (i >= s + 8) {
+    i -= 8;
+    uint64_t a, b;
+    std::memcpy(&a, Row + i, 8);
+    std::memcpy(&b, Row + i - s, 8);
+    const uint64_t d = ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh);
+    std::memcpy(Row + i, &d, 8);
+  }
+  for (; i > s; --i) Row[i - 1] = static_cast<uint8_t>(Row[i - 1] - Row[i - 1 - s]);
 }
 
 void UndoFloatPredictor(uint8_t* Data, size_t Rows, size_t RowBytes, int Samples, int Bytes,

@@ -439,13 +439,15 @@ bool JpegStrip(TVkBitmap& src, int y0, int rows, const TTIFFWriterContext& w,
   return true;
 }
 
-// Writes b and answers its offset in the file (the position plus Shift).
-uint32_t Put(TStream& s, const std::vector<uint8_t>& b, int64_t shift, bool& ok) {
-  const int64_t at = s.Position() + shift;
-  if (!b.empty() &&
-      s.Write(b.data(), static_cast<int64_t>(b.size())) != static_cast<int64_t>(b.size()))
-    ok = false;
-  return static_cast<uint32_t>(at);
+// Writes Size bytes in pieces of 1 MiB: the kernel takes one write of tens of megabytes into a
+// file many times slower than the same bytes in pieces. Answers whether everything was written.
+bool WriteInPieces(TStream& s, const uint8_t* data, int64_t size) {
+  constexpr int64_t kPiece = int64_t(1) << 20;
+  for (int64_t at = 0; at < size; at += kPiece) {
+    const int64_t n = std::min(kPiece, size - at);
+    if (s.Write(data + at, n) != n) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -466,10 +468,9 @@ int TIFFWriteStream(TStream& Stream, bool Insert, TVkBitmap& Bitmap, TProgressRe
 
   // Inserting: the page goes to the end of the existing file and is linked into the chain
   // before page TIFF_ImageIndex (after the last one when the index is past the end).
-  int64_t shift = 0;       // from positions in the page being built to offsets in the file
   uint64_t linkAt = 4;     // the offset field that will point to the new page
   uint32_t nextOfNew = 0;  // the page that follows the new one
-  int64_t end = 0;
+  int64_t end = 0;         // where the page's data starts (after the header of a new file)
   int pages = 1;
   if (Insert) {
     TVkTIFFIFDReader r(Stream, 0);
@@ -491,15 +492,14 @@ int TIFFWriteStream(TStream& Stream, bool Insert, TVkBitmap& Bitmap, TProgressRe
     }
     end = Stream.Size();
     end += end % 2;  // the page starts on a word boundary
-    shift = end - kTiffClassicHeaderSize;
     pages = static_cast<int>(chain.size()) + 1;
   }
 
-  // Everything is built in memory: the destination receives one whole file or nothing.
-  TMemoryStream ms;
+  // Everything is built in memory, and then written in order without seeking back (pipes take
+  // it too): the coded strips one by one, then the directory with its values, which follow the
+  // strips in the file.
+  if (!Insert) end = kTiffClassicHeaderSize;
   bool ok = true;
-  const uint8_t header[8] = {'I', 'I', 42, 0, 0, 0, 0, 0};
-  ok = ms.Write(header, 8) == 8;
   TRowBuilder rows(src, w);
   const size_t rowBytes = rows.RowBytes();
   int rps = static_cast<int>(std::clamp<size_t>(kStripTarget / std::max<size_t>(rowBytes, 1), 1,
@@ -508,6 +508,8 @@ int TIFFWriteStream(TStream& Stream, bool Insert, TVkBitmap& Bitmap, TProgressRe
   if (rps > height) rps = height;
   const int strips = (height + rps - 1) / rps;
   std::vector<uint32_t> offsets, counts;
+  std::vector<std::vector<uint8_t>> codedStrips;
+  int64_t dataEnd = end;
   std::vector<uint8_t> raw, coded;
   const int spp = w.Samples + (w.HasAlpha ? 1 : 0);
   for (int s = 0; s < strips && ok && !Progress.IsAborting(); ++s) {
@@ -559,13 +561,18 @@ int TIFFWriteStream(TStream& Stream, bool Insert, TVkBitmap& Bitmap, TProgressRe
           break;
       }
     }
-    offsets.push_back(Put(ms, coded, shift, ok));
+    offsets.push_back(static_cast<uint32_t>(dataEnd));
     counts.push_back(static_cast<uint32_t>(coded.size()));
+    dataEnd += static_cast<int64_t>(coded.size());
+    if (dataEnd >= 0xFFFFFFF0LL) ok = false;
+    codedStrips.emplace_back(coded.begin(), coded.end());  // exactly sized; coded is reused
     Progress.Report(static_cast<int>(int64_t(y0 + n) * 100 / height));
   }
   if (Progress.IsAborting()) return 0;
 
-  TVkTIFFIFDWriter ifd(ms, -shift);
+  // The directory and its values, at file offsets from dataEnd on.
+  TMemoryStream ms;
+  TVkTIFFIFDWriter ifd(ms, -dataEnd);
   ifd.WriteSingleLong(kTagNewSubfileType,
                       static_cast<uint32_t>(std::max(Params.TIFF_NewSubfileType, 0)));
   ifd.WriteSingleLong(kTagImageWidth, static_cast<uint32_t>(width));
@@ -628,20 +635,24 @@ int TIFFWriteStream(TStream& Stream, bool Insert, TVkBitmap& Bitmap, TProgressRe
   if (!Params.XMP_Info.empty())
     ifd.WriteArrayOfByte(kTagXMP, kTiffByte,
                          std::vector<uint8_t>(Params.XMP_Info.begin(), Params.XMP_Info.end()));
-  if (Params.EXIF_HasEXIFData && !WriteTIFFExif(ifd, ms, -shift, Params)) ok = false;
+  if (Params.EXIF_HasEXIFData && !WriteTIFFExif(ifd, ms, -dataEnd, Params)) ok = false;
   const uint32_t ifdAt = ifd.WriteDirectory(nextOfNew);
-  ok = ok && ifd.Ok() && end + ms.Size() < 0xFFFFFFF0LL;
+  ok = ok && ifd.Ok() && dataEnd + ms.Size() < 0xFFFFFFF0LL;
   uint8_t link[4];
   for (int i = 0; i < 4; ++i) link[i] = static_cast<uint8_t>(ifdAt >> (8 * i));
+  auto writeBody = [&] {
+    for (const std::vector<uint8_t>& strip : codedStrips)
+      if (!WriteInPieces(Stream, strip.data(), static_cast<int64_t>(strip.size()))) return false;
+    return WriteInPieces(Stream, ms.Memory(), ms.Size());
+  };
   if (ok && !Insert) {
-    std::memcpy(ms.Memory() + 4, link, 4);
-    ok = Stream.Write(ms.Memory(), ms.Size()) == ms.Size();
+    const uint8_t header[8] = {'I', 'I', 42, 0, link[0], link[1], link[2], link[3]};
+    ok = Stream.Write(header, 8) == 8 && writeBody();
   } else if (ok) {
     const uint8_t pad = 0;
     Stream.SetPosition(Stream.Size());
     if (Stream.Position() < end) ok = Stream.Write(&pad, 1) == 1;
-    const int64_t n = ms.Size() - kTiffClassicHeaderSize;
-    ok = ok && Stream.Write(ms.Memory() + kTiffClassicHeaderSize, n) == n;
+    ok = ok && writeBody();
     Stream.SetPosition(static_cast<int64_t>(linkAt));
     ok = ok && Stream.Write(link, 4) == 4;
     Stream.SetPosition(Stream.Size());
