@@ -18,6 +18,14 @@ int Channel(uint32_t v, int k) {
   return (v >> (8 * k)) & 0xFF;
 }  // 0 b, 1 g, 2 r, 3 a
 
+// The colour scaled by its alpha (b, g, r times a / 255, rounded), packed as Pack does.
+uint32_t Premultiply(uint32_t v) {
+  const uint32_t a = v >> 24;
+  uint32_t out = a << 24;
+  for (int k = 0; k < 3; ++k) out |= ((Channel(v, k) * a + 127) / 255) << (8 * k);
+  return out;
+}
+
 struct Weighted {
   uint32_t colour, count;
 };
@@ -102,10 +110,27 @@ TRGBAPalette::TRGBAPalette(int width, int height, const std::function<const TRGB
     fNearest.resize(fDistinct.size());
     std::iota(fNearest.begin(), fNearest.end(), uint16_t(0));
   } else {
+    // Colours are reduced with their alpha applied, as they are seen: the colour of a nearly
+    // transparent pixel matters little.
+    fPremultiplied = true;
     std::vector<Weighted> items;
-    for (size_t i = 0; i < fDistinct.size(); ++i) items.push_back({fDistinct[i], counts[i]});
+    for (size_t i = 0; i < fDistinct.size(); ++i)
+      items.push_back({Premultiply(fDistinct[i]), counts[i]});
+    std::sort(items.begin(), items.end(),
+              [](const Weighted& x, const Weighted& y) { return x.colour < y.colour; });
+    std::vector<uint32_t> distinct, weights;
+    for (const Weighted& w : items) {
+      if (distinct.empty() || distinct.back() != w.colour) {
+        distinct.push_back(w.colour), weights.push_back(0);
+      }
+      weights.back() += w.count;
+    }
+    items.clear();
+    for (size_t i = 0; i < distinct.size(); ++i) items.push_back({distinct[i], weights[i]});
     for (const TRGBA& c : MedianCut(items, n)) entries.push_back({c.b, c.g, c.r, c.a});
-    LloydPasses<4>(fDistinct, counts, entries, kPasses, fSearch, fNearest);
+    std::vector<uint16_t> nearest;
+    LloydPasses<4>(distinct, weights, entries, kPasses, fSearch, nearest);
+    fNearest.assign(fDistinct.size(), 0);
   }
   // Entries in ascending order of alpha; each colour's entry follows its own.
   std::vector<uint16_t> order(entries.size()), place(entries.size());
@@ -117,18 +142,26 @@ TRGBAPalette::TRGBAPalette(int width, int height, const std::function<const TRGB
     place[order[i]] = uint16_t(i);
     sorted.push_back(entries[order[i]]);
     const auto& e = sorted.back();
-    fColors.push_back({uint8_t(e[0]), uint8_t(e[1]), uint8_t(e[2]), uint8_t(e[3])});
+    auto straight = [&](int k) {  // the entry's colour without its alpha applied
+      if (!fPremultiplied) return uint8_t(e[size_t(k)]);
+      return uint8_t(e[3] == 0 ? 0 : std::min(255, (e[size_t(k)] * 255 + e[3] / 2) / e[3]));
+    };
+    fColors.push_back({straight(0), straight(1), straight(2), uint8_t(e[3])});
   }
   fSearch.Assign(sorted);
+  // Each colour's entry: its own one when exact, else searched from the previous colour's.
   for (size_t i = 0; i < fDistinct.size(); ++i)
-    fNearest[i] = uint16_t(fSearch.NearestAround(place[fNearest[i]], UnpackPoint<4>(fDistinct[i])));
+    fNearest[i] = uint16_t(!fPremultiplied
+                               ? place[fNearest[i]]
+                               : fSearch.NearestAround(i == 0 ? 0 : fNearest[i - 1],
+                                                       UnpackPoint<4>(Premultiply(fDistinct[i]))));
 }
 
 int TRGBAPalette::Lookup(const TRGB& c, uint8_t a) const {
   const uint32_t key = Pack(c, a);
   const auto it = std::lower_bound(fDistinct.begin(), fDistinct.end(), key);
   if (it != fDistinct.end() && *it == key) return fNearest[size_t(it - fDistinct.begin())];
-  return fSearch.Nearest({c.b, c.g, c.r, a});
+  return fSearch.Nearest(UnpackPoint<4>(fPremultiplied ? Premultiply(key) : key));
 }
 
 }  // namespace tessaly

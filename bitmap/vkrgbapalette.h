@@ -1,7 +1,7 @@
 // A palette of at most N colours with alpha for a picture whose alpha has levels other than 0
 // and 255: the exact colours when there are few enough, else colour and alpha quantized
-// together (median cut over the distinct colours, then Lloyd passes), and the nearest entry of
-// any colour and alpha.
+// together (median cut over the distinct colours with their alpha applied, then Lloyd passes),
+// and the nearest entry of any colour and alpha.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,8 @@ class TRGBAPalette {
   const std::vector<TRGBA>& Colors() const { return fColors; }
   // Whether every colour and alpha of the picture is an entry.
   bool Exact() const { return fExact; }
-  // The entry nearest to the colour and alpha (squared distance over the four channels).
+  // The entry nearest to the colour and alpha (squared distance over the four channels, with
+  // the alpha applied to the colour unless the palette is exact).
   int Lookup(const TRGB& c, uint8_t a) const;
 
  private:
@@ -32,6 +33,7 @@ class TRGBAPalette {
   std::vector<uint32_t> fDistinct;  // the picture's colours and alphas (0xAARRGGBB), ascending
   std::vector<uint16_t> fNearest;   // the entry nearest to each of them
   bool fExact = false;
+  bool fPremultiplied = false;  // fSearch holds the entries with their alpha applied
 };
 
 }  // namespace tessaly
