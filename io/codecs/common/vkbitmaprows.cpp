@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 
 #include "bitmap/vkxBitmaps.h"
 
@@ -18,7 +19,9 @@ void ClearRow(TVkBitmap& Bitmap, int Y) {
 
 TVkRowPrefault::TVkRowPrefault(TVkBitmap& Bitmap) {
 #ifdef MADV_POPULATE_WRITE
-  constexpr int64_t kMinBytes = int64_t(8) << 20, kStep = int64_t(1) << 20;
+  // Two threads fault pages in faster than a reader fills them.
+  constexpr int kThreads = 2;
+  constexpr int64_t kMinBytes = int64_t(8) << 20, kStep = int64_t(1) << 19;
   const int h = Bitmap.Height();
   const int64_t rowLen = Bitmap.RowLen();
   if (Bitmap.Location() != vkMemory || h < 2 || rowLen * h < kMinBytes) return;
@@ -31,15 +34,21 @@ TVkRowPrefault::TVkRowPrefault(TVkBitmap& Bitmap) {
   const uintptr_t lo = ((downward ? last : first) + page - 1) / page * page;
   const uintptr_t hi = ((downward ? first : last) + uintptr_t(rowLen)) / page * page;
   if (hi <= lo) return;
-  // The reader starts at row 0's end of the block, the thread at the other.
-  fThread = std::thread([this, lo, hi, downward] {
-    for (uintptr_t done = 0; done < hi - lo && !fStop.load(std::memory_order_relaxed);) {
-      const uintptr_t n = std::min<uintptr_t>(uintptr_t(kStep), hi - lo - done);
-      const uintptr_t at = downward ? lo + done : hi - done - n;
-      if (::madvise(reinterpret_cast<void*>(at), n, MADV_POPULATE_WRITE) != 0) return;
-      done += n;
+  // The threads take the block's chunks in turn in the order the reader fills them, and so
+  // keep ahead of it.
+  const uintptr_t chunks = (hi - lo + kStep - 1) / kStep;
+  auto fault = [this, lo, hi, downward, chunks](uintptr_t c) {
+    for (; c < chunks && !fStop.load(std::memory_order_relaxed); c += uintptr_t(kThreads)) {
+      const uintptr_t at = downward ? std::max(lo, hi - (c + 1) * kStep) : lo + c * kStep;
+      const uintptr_t end = downward ? hi - c * kStep : std::min(hi, lo + (c + 1) * kStep);
+      if (::madvise(reinterpret_cast<void*>(at), end - at, MADV_POPULATE_WRITE) != 0) return;
     }
-  });
+  };
+  try {
+    for (int t = 0; t < kThreads; ++t) fThreads.emplace_back(fault, uintptr_t(t));
+  } catch (const std::system_error&) {
+    // No thread to be had: the reader faults the pages in itself.
+  }
 #else
   (void)Bitmap;
 #endif
@@ -47,7 +56,7 @@ TVkRowPrefault::TVkRowPrefault(TVkBitmap& Bitmap) {
 
 TVkRowPrefault::~TVkRowPrefault() {
   fStop = true;
-  if (fThread.joinable()) fThread.join();
+  for (std::thread& t : fThreads) t.join();
 }
 
 }  // namespace tessaly

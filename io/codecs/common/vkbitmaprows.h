@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace tessaly {
 
@@ -12,11 +13,11 @@ class TVkBitmap;
 // that no row keeps what the memory held before.
 void ClearRow(TVkBitmap& Bitmap, int Y);
 
-// Faults in the fresh pages of a large bitmap on a second thread, from the end that a reader
-// filling rows from the first one reaches last, so that the reader finds most pages ready (the
-// first touch of fresh memory costs about as much as decoding into it). Nothing happens for
-// small bitmaps, rows that are not one block of memory, or kernels without the request. The
-// destructor stops the thread and waits for it.
+// Faults in the fresh pages of a large bitmap on two more threads, ahead of a reader that fills
+// the rows from the first one on, so that the reader finds its pages ready (the first touch of
+// fresh memory costs about as much as decoding into it). Nothing happens for small bitmaps,
+// rows that are not one block of memory, or kernels without the request. The destructor stops
+// the threads and waits for them.
 class TVkRowPrefault {
  public:
   explicit TVkRowPrefault(TVkBitmap& Bitmap);
@@ -26,7 +27,7 @@ class TVkRowPrefault {
 
  private:
   std::atomic<bool> fStop{false};
-  std::thread fThread;
+  std::vector<std::thread> fThreads;
 };
 
 }  // namespace tessaly
