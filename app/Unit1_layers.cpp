@@ -373,7 +373,8 @@ void TForm1::ListViewLayers1SelectItem(int Row, bool Selected) {
     LayerPosition1->setText(QString::fromStdString("Layer Position: " + FormatThousands(l->PosX()) +
                                                    " x " + FormatThousands(l->PosY())));
     SetStatus(2, "Image: " + SizeText(base->Width(), base->Height()));
-    SetStatus(7, "Layer: " + FitTextToWidth(false, l->Name(), QFontMetrics(font()), 100 - 10));
+    SetStatus(7, "Layer: " + FitTextToWidth(false, l->Name(), QFontMetrics(font()),
+                                            StatusBar1->PanelWidth(7) - 10));
     VarnokeView1->Invalidate();
   } else {
     SelectedLayer1->setText("Selected Layer:");
@@ -415,7 +416,8 @@ void TForm1::VarnokeView1LayerNotify(int i, TVkLayerEvent e) {
     if (L->PosX() > W0) L->SetPosX(W0 - L->Width());
     LayerName1->setText(QString::fromStdString("Layer Name: " + v.CurrentLayer()->Name()));
     SetStatus(7, "Layer: " + std::to_string(i));
-    SetStatus(8, "Name: " + FitTextToWidth(false, v.CurrentLayer()->Name(), fm, 150 - 10));
+    SetStatus(8, "Name: " + FitTextToWidth(false, v.CurrentLayer()->Name(), fm,
+                                           StatusBar1->PanelWidth(8) - 10));
   }
   if (i != 0 && !AllowOutOfBitmapMoving1->isChecked() && (e == vklMoved || e == vklMoving)) {
     if (L->PosX() + L->Width() > W0)

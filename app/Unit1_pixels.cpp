@@ -167,9 +167,11 @@ void TForm1::BuildPixelControls() {
     Paint2->setCheckable(true);
     connect(Paint2, &QAction::triggered, this, [this] { Paint2Click(); });
   }
-  // The Select menu names two entries apart from the drop-down.
+  // The Select menu names two entries apart from the drop-down, and its checks follow the
+  // drop-down's (none checked after Select None).
   QMenu* selectMenu = menuBar()->addMenu("&Select");
   auto* group = new QActionGroup(this);
+  group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
   for (QAction* src : PopupMenuSelect1->actions()) {
     if (src->isSeparator()) {
       selectMenu->addSeparator();
@@ -183,6 +185,7 @@ void TForm1::BuildPixelControls() {
     a->setChecked(src == MoveLayers1);
     group->addAction(a);
     connect(a, &QAction::triggered, src, &QAction::trigger);
+    connect(src, &QAction::toggled, a, &QAction::setChecked);
   }
 
   connect(Paint1, &QToolButton::clicked, this, [this] { Paint1Click(); });

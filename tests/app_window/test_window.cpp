@@ -1,6 +1,7 @@
 // The main window driven through its handlers on the offscreen platform, a scripted user
 // answering the message boxes and dialogs; settings in a temporary XDG_CONFIG_HOME.
 #include <QApplication>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
@@ -581,6 +582,25 @@ void WindowTest::controlsAndMenusCarryTheirTexts() {
            QStringList({"Select None", "-", "Select", "Zoom", "Scroll", "Polygon", "Circle",
                         "Zoom Selection", "Magic Wand", "Lasso", "Move Layers", "Rotate Layers"}));
   QCOMPARE(entries(f.PopupMenuFlip1), QStringList({"Horzontally", "Vertically"}));
+  QMenu* select = nullptr;
+  for (QAction* a : f.menuBar()->actions())
+    if (a->text() == "&Select") select = a->menu();
+  QVERIFY(select);
+  QCOMPARE(entries(select),
+           QStringList({"None", "-", "Select", "Zoom", "Scroll", "Polygon", "Circle", "Zoom Select",
+                        "Magic Wand", "Lasso", "Move Layers", "Rotate Layers"}));
+  // Its checks follow the drop-down's.
+  auto checked = [&] {
+    QStringList out;
+    for (QAction* a : select->actions())
+      if (a->isChecked()) out << a->text();
+    return out;
+  };
+  QCOMPARE(checked(), QStringList({"Move Layers"}));
+  f.SelectMagicWand1->trigger();
+  QCOMPARE(checked(), QStringList({"Magic Wand"}));
+  f.SelectNone1->trigger();
+  QCOMPARE(checked(), QStringList());
   QCOMPARE(entries(f.PopupMenuConvert1), QStringList({"32-Bit", "24-Bit", "8-Bit"}));
   // Flip and the layer commands wait for a layer above the base.
   QVERIFY(!f.Flip1->isEnabled());
