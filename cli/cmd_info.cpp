@@ -36,12 +36,15 @@ std::string FramesJson(const std::string& file, TIOFileType fileType) {
 
 // Loads what info reports: the header alone when the reader can tell from it the pixel format
 // and alpha of the bitmap a full read gives, else (or with decode, or when the header read fails,
-// so that the error is the load's own) the whole image.
+// so that the error is the load's own) the whole image. A reader that reads everything anyway
+// (layers files, plug-in rows) is not asked twice.
 bool LoadForInfo(TVarnokeIO& io, const std::string& file, int frame, bool decode) {
   if (!decode) {
     if (frame >= 0) io.Params().SetImageIndex(frame);
     io.SetParamsOnly(true);
-    if (io.LoadFromFile(file, true) && io.Params().HeaderPixelFormat != vkNull) return true;
+    if (io.LoadFromFile(file, true) &&
+        (io.Params().HeaderPixelFormat != vkNull || !io.VkBitmap()->IsEmpty()))
+      return true;
   }
   io.SetParamsOnly(false);
   if (frame >= 0) io.Params().SetImageIndex(frame);
