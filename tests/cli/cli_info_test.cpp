@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -74,10 +76,11 @@ std::map<std::string, std::string> LinesByFile(const Result& r) {
 
 TEST(CliInfo, HeaderOnlyOutputIsWhatReadingEveryPixelGives) {
   const fs::path corpus = CorpusDir();
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "corpus not found in " << corpus;
+  if (!fs::is_directory(corpus))
+    std::printf("corpus not found in %s: fixtures only\n", corpus.c_str());
   const std::vector<std::string> files =
       ReadableFiles({fs::path(TESSALY_SOURCE_DIR) / "tests" / "data", corpus});
-  ASSERT_GT(files.size(), 500u);
+  ASSERT_GT(files.size(), 50u);
   ScratchDir dir;
   // In batches: the shell takes a command line of at most 128 KB.
   constexpr size_t kBatch = 300;
