@@ -142,7 +142,6 @@ bool ReadDib(Reading& r, int dirBits, int colorCount, TIOMaskPtr& mask) {
   p.ColorMapCount = static_cast<int>(palette.size());
   p.Width = p.OriginalWidth = w;
   p.Height = p.OriginalHeight = hh;
-  if (r.paramsOnly) return true;
 
   bmp::DibLayout layout;
   layout.width = w;
@@ -163,9 +162,31 @@ bool ReadDib(Reading& r, int dirBits, int colorCount, TIOMaskPtr& mask) {
   } else if (bits == 24 || bits == 32) {
     target.format = vk24RGB;
   } else {
+    if (r.paramsOnly) return true;  // the full read refuses it
     return r.Fail(iecUnsupported, "Unsupported pixel format");
   }
   target.collectAlpha = bits == 32;
+  if (r.paramsOnly) {
+    // The bitmap a full read gives, when it would succeed: its alpha comes from the AND mask
+    // or (32 bits) the alpha values, which are read without decoding the colours.
+    bmp::DibAlpha state = bmp::daNone;
+    if (!bmp::ProbeDib(s, layout, target, s.Remaining(), &state)) return true;
+    const int64_t at = s.Position();
+    s.SetPosition(std::min(s.Size(), at + bmp::RowBytes(w, bits) * hh));
+    const AndMask andMask = ReadAndMask(s, w, hh, topDown);
+    s.SetPosition(at);
+    const bool useAnd = bits <= 8 || (andMask.whole && (bits != 32 || state == bmp::daAllZero));
+    bool opaque = true;
+    if (bits == 32 && !useAnd) {
+      opaque = state == bmp::daAllOpaque;
+    } else if (useAnd) {
+      for (int y = 0; y < hh && opaque; ++y)
+        for (int x = 0; x < w && opaque; ++x) opaque = !andMask.Transparent(x, y);
+    }
+    p.HeaderPixelFormat = target.format;
+    p.HeaderHasAlpha = !r.noAlphaMask && !opaque;
+    return true;
+  }
   TIOMaskPtr alpha;
   bmp::DibAlpha state = bmp::daNone;
   if (!bmp::DecodeDib(s, layout, target, s.Remaining(), r.bmp, &alpha, &state, r.progress,
