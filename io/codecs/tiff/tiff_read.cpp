@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/common/vkbitmaprows.h"
 #include "io/codecs/tiff/tiff_coders.h"
 #include "io/codecs/tiff/tiff_private.h"
 #include "io/codecs/tiff/tiff_rows.h"
@@ -747,8 +748,11 @@ void TIFFReadStream(TVkBitmap& Bitmap, TStream& Stream, int& ImageCount,
       return;
     }
   }
-  TTiffPageReader page(ifd, c, Progress);
-  page.Decode(Bitmap, mask.get(), mask ? alphaSample : -1, associated, L, palette);
+  {
+    const TVkRowPrefault prefault(Bitmap);
+    TTiffPageReader page(ifd, c, Progress);
+    page.Decode(Bitmap, mask.get(), mask ? alphaSample : -1, associated, L, palette);
+  }
 
   if (format == vk32f && !Params.NativePixelFormat) {
     if (Params.TIFF_Normalize32fImages) {

@@ -6,6 +6,7 @@
 
 #include "bitmap/vkcolorconv.h"
 #include "bitmap/vkxBitmaps.h"
+#include "io/codecs/common/vkrowbits.h"
 #include "platform/vkrounding.h"
 
 namespace tessaly {
@@ -91,6 +92,8 @@ TTiffRowWriter::TTiffRowWriter(const TTIFFReaderContext& Ctx, const TTiffSampleL
   // Palette indices keep their values; every other sample of fewer than 8 bits is scaled.
   fScaleLow = fL.Photometric != kPhotoPalette;
   fMolli = fCtx.Software.compare(0, 15, "Look@Molli v1.1") == 0;
+  // Rows of a large image are written past the cache: they are read again only long after.
+  fLargeImage = int64_t(fBitmap.RowLen()) * fBitmap.Height() >= int64_t(8) << 20;
 }
 
 void TTiffRowWriter::Unpack(int N, const uint8_t* Src) {
@@ -306,7 +309,10 @@ void TTiffRowWriter::Put(int Y, int X0, int N, const uint8_t* Src) {
     case kPhotoRGB:
       if (spp >= 3) {
         if (spp == 3 && !fAssociated) {
-          for (int x = 0; x < N; ++x, s += 3) d[x] = TRGB{s[2], s[1], s[0]};
+          if (fLargeImage)
+            SwapRedBlueIntoImage(s, N, reinterpret_cast<uint8_t*>(d));
+          else
+            SwapRedBlue(s, N, reinterpret_cast<uint8_t*>(d));
         } else {
           for (int x = 0; x < N; ++x) d[x] = TRGB{colour(x, 2), colour(x, 1), colour(x, 0)};
         }

@@ -44,7 +44,7 @@ class TTiffRowWriter {
   int fAlphaSample;
   bool fAssociated;
   std::vector<TRGB> fPalette;  // 2^bits entries at least, black where the file has none
-  bool fGray, fInvert, fScaleLow, fMolli;
+  bool fGray, fInvert, fScaleLow, fMolli, fLargeImage;
   std::vector<uint8_t> fS8;    // 8-bit form of every sample
   std::vector<uint16_t> fS16;  // 16-bit form, for 16-bit bitmaps
   std::vector<float> fF;       // float form, for float bitmaps
