@@ -2,7 +2,7 @@
 # Times whole commands on the same 4000 x 3000 TIFF files in one run: tessaly-cli against
 # tiffinfo -D (reads every strip), tiffcp and ImageMagick. Usage: bench/tiff_vs_peers.sh
 # [build-dir]. Prints the median wall time of RUNS runs per command and the ratio ours / theirs.
-# "info" decodes the whole page (it loads the image like the editor's Open). ImageMagick runs
+# "info --decode" decodes the whole page (it loads the image like the editor's Open). ImageMagick runs
 # single-threaded (MAGICK_THREAD_LIMIT=1), like ours.
 set -euo pipefail
 BUILD=${1:-build}
@@ -30,10 +30,10 @@ source "$(dirname "$0")/timing.sh"
 printf '%-40s %10s %12s %8s\n' command ours_ms peer_ms ratio
 row() { peer_row 40 "$@"; }  # label, our command, peer command
 W=$WORK
-row "LZW+predictor decode  vs tiffinfo -D" "$CLI info $W/lzw.tif" "tiffinfo -D $W/lzw.tif"
-row "LZW+predictor decode  vs convert" "$CLI info $W/lzw.tif" "$CONVERT $W/lzw.tif null:"
-row "PackBits decode  vs tiffinfo -D" "$CLI info $W/packbits.tif" "tiffinfo -D $W/packbits.tif"
-row "PackBits decode  vs convert" "$CLI info $W/packbits.tif" "$CONVERT $W/packbits.tif null:"
+row "LZW+predictor decode  vs tiffinfo -D" "$CLI info --decode $W/lzw.tif" "tiffinfo -D $W/lzw.tif"
+row "LZW+predictor decode  vs convert" "$CLI info --decode $W/lzw.tif" "$CONVERT $W/lzw.tif null:"
+row "PackBits decode  vs tiffinfo -D" "$CLI info --decode $W/packbits.tif" "tiffinfo -D $W/packbits.tif"
+row "PackBits decode  vs convert" "$CLI info --decode $W/packbits.tif" "$CONVERT $W/packbits.tif null:"
 row "LZW encode (TIFF -> LZW TIFF)  vs tiffcp" \
   "$CLI convert --set TIFF_Compression=ioTIFF_LZW $W/none.tif $W/o.tif" \
   "tiffcp -c lzw:2 $W/none.tif $W/p.tif"
