@@ -32,21 +32,57 @@ bool IsOldStyle(const uint8_t* in, size_t n) {
 
 namespace {
 
-// The next code of Width bits at BitPos: 8 bytes are loaded at once while they last.
+// Codes from a bit buffer: high bit first (the standard order) or low bit first (old style).
+// It is refilled from 8 bytes at once while they last, byte by byte at the end.
 template <bool OldStyle>
-inline unsigned ReadCode(const uint8_t* in, size_t n, uint64_t bitPos, unsigned width) {
-  const size_t at = static_cast<size_t>(bitPos >> 3);
-  const unsigned shift = static_cast<unsigned>(bitPos & 7);
-  uint64_t w = 0;
-  if (n - at >= 8) {
-    std::memcpy(&w, in + at, 8);
-  } else {
-    std::memcpy(&w, in + at, n - at);
+class TLzwBitSource {
+ public:
+  TLzwBitSource(const uint8_t* In, size_t Size) : fIn(In), fSize(Size) {}
+
+  // False when fewer than Width bits are left.
+  bool Next(unsigned Width, unsigned& Code) {
+    if (fAvail < 12) {
+      Refill();
+      if (fAvail < Width) return false;
+    }
+    if constexpr (OldStyle) {
+      Code = static_cast<unsigned>(fBuf) & ((1u << Width) - 1);
+      fBuf >>= Width;
+    } else {
+      Code = static_cast<unsigned>(fBuf >> (64 - Width));
+      fBuf <<= Width;
+    }
+    fAvail -= Width;
+    return true;
   }
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-  if constexpr (OldStyle) return static_cast<unsigned>(w >> shift) & ((1u << width) - 1);
-  return static_cast<unsigned>((__builtin_bswap64(w) << shift) >> (64 - width));
-}
+
+ private:
+  void Refill() {
+    if (fSize - fAt >= 8) {
+      uint64_t v;
+      std::memcpy(&v, fIn + fAt, 8);
+      if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+      if constexpr (OldStyle)
+        fBuf |= v << fAvail;
+      else
+        fBuf |= __builtin_bswap64(v) >> fAvail;
+      const unsigned take = (63 - fAvail) >> 3;  // whole bytes that fit
+      fAt += take;
+      fAvail += take * 8;
+      return;
+    }
+    for (; fAvail <= 56 && fAt < fSize; fAvail += 8) {
+      const uint64_t byte = fIn[fAt++];
+      fBuf |= OldStyle ? byte << fAvail : byte << (56 - fAvail);
+    }
+  }
+
+  const uint8_t* fIn;
+  size_t fSize;
+  size_t fAt = 0;
+  uint64_t fBuf = 0;
+  unsigned fAvail = 0;
+};
 
 template <bool OldStyle>
 TTiffDecodeResult LzwDecodeAs(const uint8_t* In, size_t InSize, uint8_t* Out, size_t Expected) {
@@ -55,49 +91,46 @@ TTiffDecodeResult LzwDecodeAs(const uint8_t* In, size_t InSize, uint8_t* Out, si
   constexpr unsigned early = OldStyle ? 0 : 1;
 
   TTiffDecodeResult r;
+  TLzwBitSource<OldStyle> bits(In, InSize);
   size_t pos = 0;
   unsigned width = 9, next = kFirstFree;
-  int prev = -1;
-  size_t prevAt = 0;  // where the previous code's string was written
-  for (unsigned i = 0; i < 256; ++i) table[i] = {0, 1};
-  uint64_t bitPos = 0;  // of the next code
-  const uint64_t totalBits = uint64_t(InSize) * 8;
+  // The previous code's string: where it was written and its length (0: none since a clear).
+  uint32_t prevAt = 0, prevLen = 0;
   while (pos < Expected) {
-    if (bitPos + width > totalBits) {
+    unsigned code;
+    if (!bits.Next(width, code)) {
       r.Status = tdsShort;
       break;
     }
-    const unsigned code = ReadCode<OldStyle>(In, InSize, bitPos, width);
-    bitPos += width;
     if (code == kClear) {
       width = 9;
       next = kFirstFree;
-      prev = -1;
+      prevLen = 0;
       continue;
     }
     if (code == kEoi) {
       r.Status = tdsShort;
       break;
     }
+    // The new entry is the previous string plus the first byte of this code's string (which is
+    // written right after it); when code is the entry being defined, that first byte is the
+    // previous string's own first byte.
     if (code < 256) {
-      if (prev >= 0 && next < kMaxCodes) {
-        table[next++] = {static_cast<uint32_t>(prevAt), table[prev].Length + 1};
+      if (prevLen > 0 && next < kMaxCodes) {
+        table[next++] = {prevAt, prevLen + 1};
         if (next + early >= (1u << width) && width < 12) ++width;
       }
-      prevAt = pos;
+      prevAt = static_cast<uint32_t>(pos);
+      prevLen = 1;
       Out[pos++] = static_cast<uint8_t>(code);
-      prev = static_cast<int>(code);
       continue;
     }
-    if (prev < 0 || code > next || (code == next && next >= kMaxCodes)) {
+    if (prevLen == 0 || code > next || (code == next && next >= kMaxCodes)) {
       r.Status = tdsCorrupt;  // a code beyond the table
       break;
     }
-    const uint32_t prevLen = table[prev].Length;
-    // The new entry is prev's string plus the first byte of code's string; when code is the
-    // entry being defined, that first byte is prev's own first byte.
     if (next < kMaxCodes) {
-      table[next++] = {static_cast<uint32_t>(prevAt), prevLen + 1};
+      table[next++] = {prevAt, prevLen + 1};
       if (next + early >= (1u << width) && width < 12) ++width;
     }
     const TLzwEntry e = table[code];
@@ -119,9 +152,9 @@ TTiffDecodeResult LzwDecodeAs(const uint8_t* In, size_t InSize, uint8_t* Out, si
     } else {
       for (size_t i = 0; i < len; ++i) dst[i] = src[i];
     }
-    prevAt = pos;
+    prevAt = static_cast<uint32_t>(pos);
+    prevLen = e.Length;
     pos += len;
-    prev = static_cast<int>(code);
   }
   if (pos < Expected) std::memset(Out + pos, 0, Expected - pos);
   if (pos == Expected) r.Status = tdsOk;
