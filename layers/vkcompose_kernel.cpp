@@ -118,9 +118,9 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Mix(__m256i c, __m
 
 // The constants of the AVX2 kernel, made once per row.
 struct AvxConstants {
-  __m128i zero, ones, byte1, byte254, word1, w255, w127, div255, spread0, spread1;
+  __m128i zero, ones, byte1, byte254, spread0, spread1;
   __m256 f24;
-  __m256i w255x16, w127x16, div255x16, word1x16, one24, low, offset, nearLimit;
+  __m256i w255, w127, div255, word1, one24, low, offset, nearLimit;
   __m256i pickB, pickG, pickR, putB, putG, putR, gather;
 };
 
@@ -130,14 +130,10 @@ __attribute__((target("avx2"), always_inline)) inline AvxConstants MakeAvxConsta
   k.ones = _mm_set1_epi8(-1);
   k.byte1 = Opaque(_mm_set1_epi8(1));
   k.byte254 = Opaque(_mm_set1_epi8(-2));
-  k.word1 = Opaque(_mm_set1_epi16(1));
-  k.w255 = Opaque(_mm_set1_epi16(255));
-  k.w127 = Opaque(_mm_set1_epi16(127));
-  k.div255 = Opaque(_mm_set1_epi16(-32639));  // 32897
-  k.w255x16 = Opaque(_mm256_set1_epi16(255));
-  k.w127x16 = Opaque(_mm256_set1_epi16(127));
-  k.div255x16 = Opaque(_mm256_set1_epi16(-32639));
-  k.word1x16 = Opaque(_mm256_set1_epi16(1));
+  k.w255 = Opaque(_mm256_set1_epi16(255));
+  k.w127 = Opaque(_mm256_set1_epi16(127));
+  k.div255 = Opaque(_mm256_set1_epi16(-32639));  // 32897
+  k.word1 = Opaque(_mm256_set1_epi16(1));
   k.f24 = Opaque(_mm256_set1_ps(16777216.0f));
   k.one24 = Opaque(_mm256_set1_epi32(1 << 24));
   k.low = Opaque(_mm256_set1_epi32((1 << 24) - 1));
@@ -252,39 +248,47 @@ __attribute__((target("avx2"), always_inline)) inline void Colours8(const AvxCon
   }
 }
 
-// wt = 255 T, wb = (255 - T) B, D = wt + wb, alpha = (D + 127) div 255, which is
-// ((D + 127) * 32897) >> 23. The weight of the lower colour, 2^24 - W, comes from wb; with
-// D = 0 (both alphas 0) it is 0 (D counts as 1), so the colour is the upper one.
+// The 16-bit work of up to sixteen pixels: wt = 255 T, wb = (255 - T) B, D = wt + wb and the
+// alpha (D + 127) div 255, which is ((D + 127) * 32897) >> 23. The weight of the lower colour,
+// 2^24 - W, comes from wb; with D = 0 (both alphas 0) it is 0 (D counts as 1), so the colour
+// is the upper one.
+struct Alphas16 {
+  __m256i wb, d;  // d: D, at least 1
+  __m128i a;
+};
+
+__attribute__((target("avx2"), always_inline)) inline Alphas16 MakeAlphas16(const AvxConstants& k,
+                                                                            __m128i t, __m128i b) {
+  const __m256i t16 = _mm256_cvtepu8_epi16(t), b16 = _mm256_cvtepu8_epi16(b);
+  const __m256i wb = _mm256_mullo_epi16(_mm256_sub_epi16(k.w255, t16), b16);
+  const __m256i d = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(t16, 8), t16), wb);
+  const __m256i alpha16 =
+      _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(d, k.w127), k.div255), 7);
+  return {wb, _mm256_max_epu16(d, k.word1),
+          _mm_packus_epi16(_mm256_castsi256_si128(alpha16), _mm256_extracti128_si256(alpha16, 1))};
+}
+
+// Eight pixels with partial alphas (T and B in the low 8 bytes); answers the alphas with the
+// high 8 bytes set.
 __attribute__((target("avx2"), always_inline)) inline __m128i General8(const AvxConstants& k,
                                                                        const AvxRow& r, int i,
                                                                        __m128i t, __m128i b) {
-  const __m128i t16 = _mm_cvtepu8_epi16(t), b16 = _mm_cvtepu8_epi16(b);
-  const __m128i wb = _mm_mullo_epi16(_mm_sub_epi16(k.w255, t16), b16);
-  const __m128i d = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(t16, 8), t16), wb);
-  const __m128i alpha16 = _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(d, k.w127), k.div255), 7);
-  const __m128i a = _mm_packus_epi16(alpha16, alpha16);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(r.outA + i), a);
-  Colours8(k, r, i, wb, _mm_max_epu16(d, k.word1), t, b);
-  return _mm_unpacklo_epi64(a, k.ones);
+  const Alphas16 p = MakeAlphas16(k, t, b);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(r.outA + i), p.a);
+  Colours8(k, r, i, _mm256_castsi256_si128(p.wb), _mm256_castsi256_si128(p.d), t, b);
+  return _mm_unpacklo_epi64(p.a, k.ones);
 }
 
-// The same for sixteen pixels, the 16-bit work in one register.
+// Sixteen pixels with partial alphas in both blocks of eight.
 __attribute__((target("avx2"), always_inline)) inline __m128i General16(const AvxConstants& k,
                                                                         const AvxRow& r, int i,
                                                                         __m128i t, __m128i b) {
-  const __m256i t16 = _mm256_cvtepu8_epi16(t), b16 = _mm256_cvtepu8_epi16(b);
-  const __m256i wb = _mm256_mullo_epi16(_mm256_sub_epi16(k.w255x16, t16), b16);
-  const __m256i d = _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(t16, 8), t16), wb);
-  const __m256i alpha16 =
-      _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(d, k.w127x16), k.div255x16), 7);
-  const __m128i a =
-      _mm_packus_epi16(_mm256_castsi256_si128(alpha16), _mm256_extracti128_si256(alpha16, 1));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(r.outA + i), a);
-  const __m256i dm = _mm256_max_epu16(d, k.word1x16);
-  Colours8(k, r, i, _mm256_castsi256_si128(wb), _mm256_castsi256_si128(dm), t, b);
-  Colours8(k, r, i + 8, _mm256_extracti128_si256(wb, 1), _mm256_extracti128_si256(dm, 1),
+  const Alphas16 p = MakeAlphas16(k, t, b);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(r.outA + i), p.a);
+  Colours8(k, r, i, _mm256_castsi256_si128(p.wb), _mm256_castsi256_si128(p.d), t, b);
+  Colours8(k, r, i + 8, _mm256_extracti128_si256(p.wb, 1), _mm256_extracti128_si256(p.d, 1),
            _mm_srli_si128(t, 8), _mm_srli_si128(b, 8));
-  return a;
+  return p.a;
 }
 
 // Blocks of sixteen pixels, each half of alphas 0 and 255 only taken as such; then a block of
