@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bitmap/vkcolorconv.h"
+#include "platform/vkrowbit.h"
 
 namespace tessaly {
 
@@ -86,7 +87,7 @@ void PackBits(const std::vector<uint8_t>& white, uint8_t* dst) {
   const size_t bytes = (white.size() + 7) / 8;
   std::memset(dst, 0, bytes);
   for (size_t x = 0; x < white.size(); ++x)
-    if (white[x]) dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    if (white[x]) SetRowBit(dst, static_cast<int>(x), true);
 }
 
 }  // namespace

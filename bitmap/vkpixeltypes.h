@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/vkrowbit.h"
 #include "platform/vkset.h"
 
 namespace tessaly {
@@ -78,18 +79,6 @@ inline constexpr auto kPixelFormatChannels = [] {
   for (int i = 0; i < 11; ++i) a[i] = kPixelFormatFacts[i].Channels;
   return a;
 }();
-
-// Pixel x of a 1-bit row (the high bit of each byte is the leftmost pixel).
-inline bool RowBit(const uint8_t* row, int x) {
-  return (row[x >> 3] & (0x80 >> (x & 7))) != 0;
-}
-inline void SetRowBit(uint8_t* row, int x, bool on) {
-  const auto bit = static_cast<uint8_t>(0x80 >> (x & 7));
-  if (on)
-    row[x >> 3] |= bit;
-  else
-    row[x >> 3] &= static_cast<uint8_t>(~bit);
-}
 
 // The value name of a format ("vk24RGB"), as tools and logs show it.
 const char* PixelFormatName(TVkPixelFormat f);

@@ -1,6 +1,7 @@
 #include "io/vktwocolor.h"
 
 #include "platform/vkrounding.h"
+#include "platform/vkrowbit.h"
 
 namespace tessaly {
 
@@ -38,7 +39,7 @@ std::unique_ptr<TVkBitmap> MakeTwoColorCopy(TVkBitmap& Source, TRGB Palette[2]) 
   for (int y = 0; y < h; ++y) {
     uint8_t* row = out->GetScanline(y);
     for (int x = 0; x < w; ++x)
-      if (Source.Pixels(x, y) == found[1]) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      if (Source.Pixels(x, y) == found[1]) SetRowBit(row, x, true);
   }
   return out;
 }

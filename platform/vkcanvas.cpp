@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/vkrowbit.h"
+
 namespace tessaly {
 
 namespace {
@@ -61,7 +63,7 @@ TColor SurfaceGetPixel(const TCanvasSurface& s, int x, int y) {
   };
   switch (s.bitCount) {
     case 1:
-      return fromPalette((row[x >> 3] >> (7 - (x & 7))) & 1);
+      return fromPalette(RowBit(row, x) ? 1 : 0);
     case 4:
       return fromPalette((x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4);
     case 8:
@@ -88,14 +90,9 @@ void SurfaceSetPixel(const TCanvasSurface& s, int x, int y, TColor color) {
   uint8_t* row = s.Row(y);
   const unsigned r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
   switch (s.bitCount) {
-    case 1: {
-      const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
-      if (NearestPaletteIndex(s.palette, color) & 1)
-        row[x >> 3] |= mask;
-      else
-        row[x >> 3] &= static_cast<uint8_t>(~mask);
+    case 1:
+      SetRowBit(row, x, (NearestPaletteIndex(s.palette, color) & 1) != 0);
       break;
-    }
     case 4: {
       const unsigned index = static_cast<unsigned>(NearestPaletteIndex(s.palette, color)) & 15;
       uint8_t& byte = row[x >> 1];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/vkrowbit.h"
 #include "platform/vkstreams.h"
 
 namespace tessaly {
@@ -143,7 +144,7 @@ TRGBQuad TBitmap::ReadQuad(int x, int y) const {
   };
   switch (fPixelFormat) {
     case pf1bit:
-      return entry((row[x >> 3] >> (7 - (x & 7))) & 1);
+      return entry(RowBit(row, x) ? 1 : 0);
     case pf4bit:
       return entry((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
     case pf8bit:
@@ -162,14 +163,9 @@ TRGBQuad TBitmap::ReadQuad(int x, int y) const {
 void TBitmap::WriteQuad(int x, int y, TRGBQuad q) {
   uint8_t* row = ScanLine(y);
   switch (fPixelFormat) {
-    case pf1bit: {
-      const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
-      if (NearestIndex(q))
-        row[x >> 3] |= mask;
-      else
-        row[x >> 3] &= static_cast<uint8_t>(~mask);
+    case pf1bit:
+      SetRowBit(row, x, NearestIndex(q) != 0);
       break;
-    }
     case pf4bit: {
       const uint8_t i = static_cast<uint8_t>(NearestIndex(q));
       uint8_t& b = row[x >> 1];

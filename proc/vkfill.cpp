@@ -7,6 +7,7 @@
 #include "bitmap/vkbitmap_util.h"
 #include "platform/vkcanvas.h"
 #include "platform/vkrounding.h"
+#include "platform/vkrowbit.h"
 
 namespace tessaly {
 namespace {
@@ -86,8 +87,7 @@ void SetRows(TVkBitmap& bmp, const TRGB& color, int x1, int y1, int x2, int y2,
     uint8_t* row = bmp.GetScanline(y);
     for (int x = x1; x < x2; ++x) {
       if (format == vk1g) {
-        const uint8_t m = static_cast<uint8_t>(0x80 >> (x & 7));
-        row[x >> 3] = color.r ? (row[x >> 3] | m) : (row[x >> 3] & ~m);
+        SetRowBit(row, x, color.r != 0);
       } else if (format == vk8g) {
         row[x] = gray;
       } else {

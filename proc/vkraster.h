@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/vkrowbit.h"
+
 namespace tessaly {
 
 // Rows of width * bytesPerPixel bytes, top row first, no padding. bytesPerPixel 0 means one bit
@@ -29,12 +31,8 @@ struct TRaster {
   const uint8_t* Pixel(int x, int y) const {
     return Row(y) + static_cast<size_t>(x) * bytesPerPixel;
   }
-  bool Bit(int x, int y) const { return (Row(y)[x >> 3] >> (7 - (x & 7))) & 1; }
-  void SetBit(int x, int y, bool on) {
-    uint8_t& b = Row(y)[x >> 3];
-    const uint8_t m = static_cast<uint8_t>(0x80 >> (x & 7));
-    b = on ? (b | m) : (b & ~m);
-  }
+  bool Bit(int x, int y) const { return RowBit(Row(y), x); }
+  void SetBit(int x, int y, bool on) { SetRowBit(Row(y), x, on); }
   // Every pixel := the bytesPerPixel bytes at `value` (for 1-bit rasters: value[0] != 0 sets all).
   void Fill(const uint8_t* value);
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/vkrounding.h"
+#include "platform/vkrowbit.h"
 #include "proc/vkbitmapraster.h"
 #include "proc/vkresamplecore.h"
 #include "proc/vkresamplerows.h"
@@ -116,8 +117,7 @@ void NearestScale(TVkBitmap& src, TVkBitmap& dst, const TPercentCallback& progre
       std::memset(out, 0, static_cast<size_t>(dst.RowLen()));
       for (int i = 0; i < w; ++i) {
         const int sx = cols[i];
-        if (line[sx >> 3] & (0x80 >> (sx & 7)))
-          out[i >> 3] |= static_cast<uint8_t>(0x80 >> (i & 7));
+        if (RowBit(line.data(), sx)) SetRowBit(out, i, true);
       }
     } else {
       const int bpp = bits / 8;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/vkrowbit.h"
+
 // Row loops: see the note in vkresamplecore.cpp on the vectoriser cost model.
 #pragma GCC optimize("vect-cost-model=dynamic")
 
@@ -45,7 +47,7 @@ void DecodeRow(TVkPixelFormat format, const uint8_t* row, int width, float* out)
   const size_t n = static_cast<size_t>(width) * FilterChannels(format);
   switch (format) {
     case vk1g:
-      for (int x = 0; x < width; ++x) out[x] = (row[x >> 3] >> (7 - (x & 7)) & 1) ? 255.0f : 0.0f;
+      for (int x = 0; x < width; ++x) out[x] = RowBit(row, x) ? 255.0f : 0.0f;
       return;
     case vk8g:
     case vk24RGB:
@@ -82,7 +84,7 @@ void EncodeRow(TVkPixelFormat format, const float* in, int width, uint8_t* row) 
     case vk1g:
       std::memset(row, 0, (static_cast<size_t>(width) + 7) / 8);
       for (int x = 0; x < width; ++x)
-        if (in[x] >= 127.5f) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+        if (in[x] >= 127.5f) SetRowBit(row, x, true);
       return;
     case vk8g:
     case vk24RGB:

@@ -6,6 +6,7 @@
 
 #include "bitmap/vkmask.h"
 #include "bitmap/vkxBitmaps.h"
+#include "platform/vkrowbit.h"
 
 namespace tessaly {
 
@@ -32,9 +33,7 @@ void CopyRaster(TVkBitmap& region, TVkBitmap& dest, const TVkMask& mask, int ox,
       const int dx = ox + x;
       if (dx < 0 || dx >= dest.Width() || !Selected(mask, dx, dy)) continue;
       if (bits == 1) {
-        const uint8_t bit = static_cast<uint8_t>(0x80 >> (dx & 7));
-        const bool on = row[static_cast<size_t>(x >> 3)] & (0x80 >> (x & 7));
-        out[dx >> 3] = static_cast<uint8_t>(on ? out[dx >> 3] | bit : out[dx >> 3] & ~bit);
+        SetRowBit(out, dx, RowBit(row.data(), x));
       } else {
         std::memcpy(out + static_cast<size_t>(dx) * bytes,
                     row.data() + static_cast<size_t>(x) * bytes, static_cast<size_t>(bytes));

@@ -7,6 +7,7 @@
 
 #include "bitmap/vkbitmap_util.h"
 #include "platform/vkrounding.h"
+#include "platform/vkrowbit.h"
 #include "proc/vkbitmapraster.h"
 #include "proc/vkblur.h"
 
@@ -99,7 +100,7 @@ void AddSoftShadowToBitmap(TVkBitmap& bmp, double Radius, int OffsetX, int Offse
         if (format == vk24RGB) {
           px[3 * x] = p.b, px[3 * x + 1] = p.g, px[3 * x + 2] = p.r;
         } else {
-          px[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+          SetRowBit(px, x, false);
         }
         out[x] = ShadowAlpha(a[x], p);
       } else if (o[x] == 0 || o[x] == 255 || format == vk1g) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/vkrounding.h"
+#include "platform/vkrowbit.h"
 #include "proc/vkbitmapraster.h"
 
 namespace tessaly {
@@ -33,8 +34,8 @@ bool SetTransparentColorsInRect(TVkBitmap& bmp, const TRGB& MinColor, const TRGB
     const uint8_t* row = bmp.GetScanline(y);
     uint8_t* out = alpha.GetScanline(y);
     for (int x = x1; x < x2; ++x) {
-      const bool hit = format == vk1g ? (((row[x >> 3] >> (7 - (x & 7))) & 1) != 0) == matchWhite
-                                      : inBox(row + static_cast<size_t>(x) * bpp);
+      const bool hit =
+          format == vk1g ? RowBit(row, x) == matchWhite : inBox(row + static_cast<size_t>(x) * bpp);
       if (hit) out[x] = value;
     }
     const int pct = static_cast<int>(Trunc((y - y1 + 1) * 100.0 / (y2 - 1 - y1 + 0.5)));

@@ -7,6 +7,7 @@
 #include "bitmap/neurquant.h"
 #include "bitmap/vkgray.h"
 #include "platform/vkrounding.h"
+#include "platform/vkrowbit.h"
 #include "proc/varnokeproc.h"
 
 namespace tessaly {
@@ -38,7 +39,7 @@ void OrderedToBlackAndWhite(TVkBitmap& bmp) {
       const TRGB& p = row[static_cast<size_t>(x)];
       const bool white =
           (p.r >= 251 && p.g >= 251 && p.b >= 251) || Gray8(p, weights) / 4 > kBayer[x % 8][y % 8];
-      if (white) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      if (white) SetRowBit(out, x, true);
     }
   }
   bmp.AssignImage(bw);

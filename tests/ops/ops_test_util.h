@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bitmap/vkxBitmaps.h"
+#include "platform/vkrowbit.h"
 
 namespace tessaly::testing_ops {
 
@@ -58,7 +59,7 @@ inline std::unique_ptr<TVkBitmap> Patterned(int w, int h, TVkPixelFormat f, int 
 // Pixel (x, y) as its bytes (1-bit: one byte 0 or 1).
 inline std::vector<uint8_t> PixelBytes(TVkBitmap& b, int x, int y) {
   const uint8_t* row = b.GetScanline(y);
-  if (b.BitCount() == 1) return {static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1)};
+  if (b.BitCount() == 1) return {static_cast<uint8_t>(RowBit(row, x) ? 1 : 0)};
   const int bpp = b.BitCount() / 8;
   return std::vector<uint8_t>(row + static_cast<size_t>(x) * bpp,
                               row + static_cast<size_t>(x + 1) * bpp);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "io/codecs/common/vkpalette.h"
+#include "platform/vkrowbit.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -24,7 +25,7 @@ void UnpackIndices(const uint8_t* Src, int Bits, int Width, uint8_t* Dest) {
       for (int x = 0; x < Width; ++x) Dest[x] = (Src[x >> 2] >> (6 - 2 * (x & 3))) & 0x03;
       return;
     default:
-      for (int x = 0; x < Width; ++x) Dest[x] = (Src[x >> 3] >> (7 - (x & 7))) & 0x01;
+      for (int x = 0; x < Width; ++x) Dest[x] = RowBit(Src, x) ? 1 : 0;
   }
 }
 
@@ -46,7 +47,7 @@ void MergeBitPlanes(const uint8_t* Planes, int PlaneCount, size_t BytesPerPlane,
   for (int p = 0; p < PlaneCount; ++p) {
     const uint8_t* plane = Planes + BytesPerPlane * p;
     for (int x = 0; x < Width; ++x)
-      Dest[x] |= static_cast<uint8_t>(((plane[x >> 3] >> (7 - (x & 7))) & 1) << p);
+      Dest[x] |= static_cast<uint8_t>((RowBit(plane, x) ? 1 : 0) << p);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "io/codecs/gif/gif_private.h"
 #include "io/codecs/gif/giffilter.h"
 #include "io/vkiolimits.h"
+#include "platform/vkrowbit.h"
 #include "platform/vkstreams.h"
 
 namespace tessaly {
@@ -348,7 +349,7 @@ void TGifReader::DeliverFrame(const TFrame& f) {
     if (format == vk1g) {
       std::memset(row, 0, size_t((w + 7) / 8));
       for (int x = 0; x < w; ++x)
-        if (src[x] == 1) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+        if (src[x] == 1) SetRowBit(row, x, true);
     } else if (format == vk8p) {
       std::memcpy(row, src, size_t(w));
     } else {

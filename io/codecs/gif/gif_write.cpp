@@ -14,6 +14,7 @@
 #include "io/codecs/gif/gif_private.h"
 #include "io/codecs/gif/giffilter.h"
 #include "io/vktwocolor.h"
+#include "platform/vkrowbit.h"
 #include "platform/vkstreams.h"
 
 namespace tessaly {
@@ -158,7 +159,7 @@ bool EncodeImage(TVkBitmap& Bitmap, TIOParams& Params, bool AsFrame, TGifEncoded
     for (int y = 0; y < h; ++y) {
       const uint8_t* row = src->Scanline(y);
       uint8_t* out = &indices[size_t(y) * w];
-      for (int x = 0; x < w; ++x) out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+      for (int x = 0; x < w; ++x) out[x] = RowBit(row, x) ? 1 : 0;
     }
   } else {
     bool indexed = Bitmap.PixelFormat() == vk8p;

@@ -11,6 +11,7 @@
 #include "io/codecs/jpeg/jpegfilt.h"
 #include "io/codecs/jpeg/vknativejpeg.h"
 #include "io/ioparams.h"
+#include "platform/vkrowbit.h"
 
 namespace tessaly {
 
@@ -44,7 +45,7 @@ void SourceRow(TVkBitmap& src, TVkBitmap* alpha, int y, uint8_t* out) {
   const uint8_t* row = src.GetScanline(y);
   if (src.PixelFormat() == vk1g) {
     for (int x = 0; x < w; ++x) {
-      const uint8_t v = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+      const uint8_t v = RowBit(row, x) ? 255 : 0;
       out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = v;
     }
   } else {

@@ -12,6 +12,7 @@
 #include "io/vkiolimits.h"
 #include "io/vkpeek.h"
 #include "platform/vkrounding.h"
+#include "platform/vkrowbit.h"
 
 namespace tessaly {
 
@@ -102,7 +103,7 @@ void SplitAlphaRow(const uint8_t* src, uint8_t* colour, uint8_t* alpha, uint32_t
 void LookupPalette1Row(const uint8_t* src, uint8_t* rgb, uint32_t width, const TRGB& c0,
                        const TRGB& c1) {
   for (uint32_t x = 0; x < width; ++x, rgb += 3) {
-    const TRGB& c = (src[x >> 3] & (0x80 >> (x & 7))) ? c1 : c0;
+    const TRGB& c = RowBit(src, int(x)) ? c1 : c0;
     rgb[0] = c.b, rgb[1] = c.g, rgb[2] = c.r;
   }
 }

@@ -6,6 +6,7 @@
 
 #include "io/codecs/tiff/tiff_ccitt_tables.h"
 #include "io/codecs/tiff/tiff_coders.h"
+#include "platform/vkrowbit.h"
 
 namespace tessaly {
 
@@ -231,8 +232,7 @@ TTiffDecodeResult TCcittDecoder::Run(uint8_t* out, size_t rowBytes) {
     for (size_t k = 0; k < fCur.size(); k += 2) {
       const int from = fCur[k];
       const int to = k + 1 < fCur.size() ? fCur[k + 1] : fP.Width;
-      for (int x = from; x < to && x < fP.Width; ++x)
-        row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      for (int x = from; x < to && x < fP.Width; ++x) SetRowBit(row, x, true);
     }
     fRef = fCur;
     fRef.push_back(fP.Width);

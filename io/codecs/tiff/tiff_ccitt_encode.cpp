@@ -6,6 +6,7 @@
 #include "io/codecs/tiff/tiff_ccitt_tables.h"
 #include "io/codecs/tiff/tiff_coders.h"
 #include "io/codecs/tiff/tiff_facts.h"
+#include "platform/vkrowbit.h"
 
 namespace tessaly {
 
@@ -61,7 +62,7 @@ void Changes(const uint8_t* row, int width, std::vector<int>& out) {
   out.clear();
   bool black = false;
   for (int x = 0; x < width; ++x) {
-    const bool b = (row[x >> 3] >> (7 - (x & 7))) & 1;
+    const bool b = RowBit(row, x);
     if (b != black) {
       out.push_back(x);
       black = b;

@@ -16,6 +16,7 @@
 #include "io/codecs/tiff/tiffilt.h"
 #include "io/vktwocolor.h"
 #include "platform/vkrounding.h"
+#include "platform/vkrowbit.h"
 #include "platform/vkstreams.h"
 
 namespace tessaly {
@@ -342,8 +343,7 @@ class TRowBuilder {
             out[x] = static_cast<uint8_t>(idx);
           } else {
             for (int k = 0; k < bits; ++k)
-              if (idx & (1 << (bits - 1 - k)))
-                out[(bit + k) >> 3] |= static_cast<uint8_t>(0x80 >> ((bit + k) & 7));
+              if (idx & (1 << (bits - 1 - k))) SetRowBit(out, static_cast<int>(bit + k), true);
           }
         }
         break;
