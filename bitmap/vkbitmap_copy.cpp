@@ -6,6 +6,7 @@
 #include "bitmap/vkbitmap_util.h"
 #include "bitmap/vkmask.h"
 #include "bitmap/vkxBitmaps.h"
+#include "platform/vkrounding.h"
 
 namespace tessaly {
 
@@ -287,7 +288,7 @@ T MergeSample(T s, T d, TVkMergeMethod m, int percent, double maxValue) {
   }
   if (percent != 100) r = d + (r - d) * percent / 100.0;
   if constexpr (std::is_floating_point_v<T>) return static_cast<T>(r);
-  return static_cast<T>(std::clamp(std::lround(r), 0L, static_cast<long>(maxValue)));
+  return static_cast<T>(std::clamp<int64_t>(Round(r), 0, static_cast<int64_t>(maxValue)));
 }
 
 template <typename T>
@@ -393,12 +394,12 @@ void TVkBitmap::MergeWithAlpha(TVkBitmap& Bitmap, int DstX, int DstY, int DstWid
       const TRGB s = src->Pixels(sx, sy);
       const TRGB d = Pixels(x, y);
       auto mix = [a](uint8_t sv, uint8_t dv) {
-        return static_cast<uint8_t>(std::lround(sv * a + dv * (1.0 - a)));
+        return static_cast<uint8_t>(Round(sv * a + dv * (1.0 - a)));
       };
       SetPixels(x, y, {mix(s.b, d.b), mix(s.g, d.g), mix(s.r, d.r)});
       if (da) {
         const int old = da->Pixels_vk8(x, y);
-        da->SetPixels_vk8(x, y, static_cast<uint8_t>(std::lround(a * 255 + old * (1.0 - a))));
+        da->SetPixels_vk8(x, y, static_cast<uint8_t>(Round(a * 255 + old * (1.0 - a))));
       }
     }
   }

@@ -10,6 +10,7 @@
 #include "bitmap/vkpixeltypes.h"
 #include "platform/vkcolors.h"
 #include "platform/vkgraphics.h"
+#include "platform/vkrounding.h"
 
 namespace tessaly {
 
@@ -76,7 +77,7 @@ inline void EllipseSpan(int w, int h, int i, int& start, int& length) {
   const double ry = h / 2.0;
   const double dy = (i + 0.5 - ry) / ry;
   const double f = 1.0 - dy * dy;
-  length = f <= 0 ? 0 : static_cast<int>(std::lround(w * std::sqrt(f)));
+  length = f <= 0 ? 0 : static_cast<int>(Round(w * std::sqrt(f)));
   if (length > w) length = w;
   start = (w - length) / 2;
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/vkrounding.h"
+
 namespace tessaly {
 
 namespace {
@@ -66,7 +68,7 @@ int OpHardLight(int t, int b) {
 int OpSoftLight(int t, int b) {
   // Pegtop's continuous form: (1 - 2t) b^2 + 2 t b in unit values.
   const double tt = t / 255.0, bb = b / 255.0;
-  return Clamp255(static_cast<int>(std::lround(((1 - 2 * tt) * bb * bb + 2 * tt * bb) * 255)));
+  return Clamp255(static_cast<int>(Round(((1 - 2 * tt) * bb * bb + 2 * tt * bb) * 255)));
 }
 int OpColorBurn(int t, int b) {
   return t == 0 ? 0 : Clamp255(255 - (255 - b) * 255 / t);
@@ -104,7 +106,7 @@ int OpSubtractive(int t, int b) {
 }
 int OpInterpolation(int t, int b) {
   const double ct = std::cos(t * M_PI / 255.0), cb = std::cos(b * M_PI / 255.0);
-  return Clamp255(static_cast<int>(std::lround(128 - 64 * ct - 64 * cb)));
+  return Clamp255(static_cast<int>(Round(128 - 64 * ct - 64 * cb)));
 }
 int OpStamp(int t, int b) {
   return Clamp255(b + 2 * t - 256);
@@ -220,7 +222,7 @@ Unit ToUnit(const TRGB& c) {
   return {c.r / 255.0, c.g / 255.0, c.b / 255.0};
 }
 TRGB FromUnit(const Unit& c) {
-  auto q = [](double v) { return U8(static_cast<int>(std::lround(v * 255))); };
+  auto q = [](double v) { return U8(static_cast<int>(Round(v * 255))); };
   return {q(c.b), q(c.g), q(c.r)};
 }
 

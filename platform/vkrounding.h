@@ -17,6 +17,13 @@ inline int64_t Round(float v) {
   return static_cast<int64_t>(std::nearbyint(static_cast<double>(v)));
 }
 
+// Round for |v| < 2^51 without a library call, for inner loops: adding and removing 1.5 * 2^52
+// leaves the nearest integer under the default rounding mode (halves to even, as Round).
+inline int64_t RoundFast(double v) {
+  constexpr double kShift = 6755399441055744.0;
+  return static_cast<int64_t>((v + kShift) - kShift);
+}
+
 // Integer part, toward zero.
 inline int64_t Trunc(long double v) {
   return static_cast<int64_t>(v);

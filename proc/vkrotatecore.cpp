@@ -30,13 +30,6 @@ inline void BlendPixel(uint8_t* dst, const uint8_t* prev, const uint8_t* cur, in
   for (int c = 0; c < bpp; ++c) dst[c] = Blend(prev[c], cur[c], w);
 }
 
-// Round half to even for |v| < 2^51: adding and removing 1.5 * 2^52 leaves the nearest integer
-// under the default rounding mode (std::nearbyint without the library call of the inner loops).
-inline int64_t RoundFast(double v) {
-  constexpr double kShift = 6755399441055744.0;
-  return static_cast<int64_t>((v + kShift) - kShift);
-}
-
 inline int FloorInt(double v) {
   const int i = static_cast<int>(v);
   return v < i ? i - 1 : i;

@@ -138,6 +138,39 @@ TEST_P(FillTest, MergeRectToCombinesBytes) {
   }
 }
 
+TEST_P(FillTest, MergeHalvesRoundToEven) {
+  // MergeRectTo at 50 %: the destination moves half way to the source.
+  struct Case {
+    TVkPixelFormat format;
+    int src, dst, expected;
+  } cases[] = {
+      {vk8g, 1, 0, 0}, {vk8g, 3, 2, 2}, {vk8g, 6, 1, 4}, {vk16g, 1, 0, 0}, {vk16g, 7, 0, 4},
+  };
+  for (const auto& c : cases) {
+    auto src = NewBitmap(1, 1, c.format);
+    auto dst = NewBitmap(1, 1, c.format);
+    if (c.format == vk16g) {
+      src->SetPixels_vk16g(0, 0, uint16_t(c.src));
+      dst->SetPixels_vk16g(0, 0, uint16_t(c.dst));
+    } else {
+      src->SetPixels_vk8(0, 0, uint8_t(c.src));
+      dst->SetPixels_vk8(0, 0, uint8_t(c.dst));
+    }
+    src->MergeRectTo(*dst, 0, 0, 0, 0, 1, 1, vkmmReplaceWithSrc, 50);
+    const int got = c.format == vk16g ? dst->Pixels_vk16g(0, 0) : dst->Pixels_vk8(0, 0);
+    EXPECT_EQ(got, c.expected) << c.src << " onto " << c.dst;
+  }
+  // MergeWithAlpha at opacity 0.5 over an alpha of 2: colours 5 and 1 over 0 give 2.5 and 0.5,
+  // the alpha 127.5 + 1 = 128.5.
+  auto top = NewBitmap(1, 1, vk24RGB, 0);
+  top->SetPixels(0, 0, TRGB{5, 1, 0});
+  auto base = NewBitmap(1, 1, vk24RGB, 0);
+  base->AlphaChannel()->SetPixels_vk8(0, 0, 2);
+  base->MergeWithAlpha(*top, 0, 0, -1, -1, 255, false, rfNone, vklNormal, 0.5);
+  EXPECT_EQ(base->Pixels(0, 0), (TRGB{2, 0, 0}));
+  EXPECT_EQ(base->Alpha(0, 0), 128);
+}
+
 TEST_P(FillTest, EllipticalCopySkipsTheCorners) {
   auto src = NewBitmap(8, 8, vk8g, 9);
   auto dst = NewBitmap(8, 8, vk8g, 0);

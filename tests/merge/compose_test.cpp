@@ -157,6 +157,13 @@ TEST(BlendColors, CommonOperationsFollowTheirUsualDefinitions) {
   EXPECT_EQ(BlendColors(vklStereoEven, t, b, 1), b);
 }
 
+TEST(BlendColors, ExactHalvesRoundToEven) {
+  // Luminosity of red 150 put on blue 150: green and red become 0 + 28.5, exactly half way.
+  const TRGB r = BlendColors(vklLuminosity, TRGB{0, 0, 150}, TRGB{150, 0, 0}, 0);
+  EXPECT_EQ(r.g, 28);
+  EXPECT_EQ(r.r, 28);
+}
+
 TEST(ComposeBitmaps, LayersTooFarApartFailBeforeAllocating) {
   auto bg = Solid(4, 4, clBlue), layer = Solid(4, 4, clRed);
   struct Case {
