@@ -27,12 +27,11 @@ bool Any(const std::string&) {
   return true;
 }
 // A file whose own parameters say 16 bits per sample is also read with its native pixel
-// format and round-tripped at 16 bits, unless notAt16 leaves it out.
+// format and round-tripped at 16 bits.
 struct TLosslessFiles {
   TIOFileType fileType;
   const char* corpusFolder;
   bool (*wanted)(const std::string& name);
-  bool (*notAt16)(const std::string& name) = nullptr;
 };
 const TLosslessFiles kFiles[] = {
     {ftPNG, "pngsuite/png", [](const std::string& n) { return n[0] != 'x'; }},
@@ -50,26 +49,18 @@ const TLosslessFiles kFiles[] = {
     {ftTGA, "generated/tga", Any},
     {ftPCX, "generated/pcx", Any},
     {ftDCX, "generated/dcx", Any},
-    // Open: the PNM writer stores a 16-bit gray picture at 8 bits.
-    {ftPXM, "generated/pnm", Any, [](const std::string& n) { return n == "p5_16.pgm"; }},
+    {ftPXM, "generated/pnm", Any},
     {ftWBMP, "generated/wbmp", Any},
 };
 
-struct TListedFile {
-  fs::path path;
-  bool at16 = true;
-  bool operator<(const TListedFile& o) const { return path < o.path; }
-};
-
-std::vector<TListedFile> FilesOf(TIOFileType ft) {
-  std::vector<TListedFile> out;
+std::vector<fs::path> FilesOf(TIOFileType ft) {
+  std::vector<fs::path> out;
   for (const TLosslessFiles& f : kFiles) {
     if (f.fileType != ft) continue;
     const fs::path dir = tessaly::testing::CorpusDir() / f.corpusFolder;
     if (!fs::is_directory(dir)) continue;
     for (const auto& e : fs::directory_iterator(dir))
-      if (e.is_regular_file() && f.wanted(e.path().filename().string()))
-        out.push_back({e.path(), !f.notAt16 || !f.notAt16(e.path().filename().string())});
+      if (e.is_regular_file() && f.wanted(e.path().filename().string())) out.push_back(e.path());
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -145,14 +136,14 @@ TEST(LosslessRoundTrip, EveryLosslessRowKeepsEveryPixelOfItsFiles) {
   int checked = 0, wide = 0;
   for (const TVkCodecRow* row : BuiltInCodecRows()) {
     if (!row->Lossless || row->Read == nullptr || row->Write == nullptr) continue;
-    const std::vector<TListedFile> files = FilesOf(row->FileType);
+    const std::vector<fs::path> files = FilesOf(row->FileType);
     if (files.empty()) {
       std::printf("lossless round trip: no files listed for %s\n", row->FullName);
       continue;
     }
     const std::string ext =
         Lower(std::string(row->Extensions).substr(0, std::string(row->Extensions).find(';')));
-    for (const auto& [file, at16] : files) {
+    for (const fs::path& file : files) {
       TVarnokeIO io;
       if (!io.LoadFromFile(file.string(), true)) continue;  // the reader's own tests judge these
       const std::string out = dir.File(file.stem().string() + "." + ext);
@@ -172,7 +163,7 @@ TEST(LosslessRoundTrip, EveryLosslessRowKeepsEveryPixelOfItsFiles) {
       }
       EXPECT_EQ(differ, 0) << file.filename() << " to " << row->FullName;
       ++checked;
-      if (io.Params().BitsPerSample != 16 || !at16) continue;
+      if (io.Params().BitsPerSample != 16) continue;
 
       // A 16-bit file read with its native pixel format keeps its 16-bit colour as well; that
       // reading agrees with the 8-bit one within a step (which may round the samples).

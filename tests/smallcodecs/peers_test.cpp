@@ -128,6 +128,56 @@ TEST(SmallCodecsPeers, NetpbmHeadersOfOurFiles) {
   }
 }
 
+// Our 16-bit "P5" is a 16-bit PGM to netpbm and ImageMagick: both give back every word (through
+// a 16-bit PNG, read natively).
+TEST(SmallCodecsPeers, SixteenBitGrayReadsTheSameInThePeers) {
+  const int w = 37, h = 11;
+  TVkBitmap gray;
+  gray.Allocate(w, h, vk16g);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) gray.SetPixels_vk16g(x, y, uint16_t(x * 1777 + y * 5003 + 1));
+  const std::string in = Temp("deep.pgm");
+  std::string error;
+  ASSERT_TRUE(SaveFile(
+      gray, in, [](TIOParams& p) { p.BitsPerSample = 16, p.SamplesPerPixel = 1; }, &error))
+      << error;
+  bool ranAny = false;
+  if (HaveTool("pamfile")) {
+    const std::string out = Temp("pamfile.txt");
+    ASSERT_EQ(RunShell("pamfile " + in + " > " + out), 0);
+    const Bytes text = ReadBytes(out);
+    EXPECT_NE(std::string(text.begin(), text.end()).find("PGM raw, 37 by 11  maxval 65535"),
+              std::string::npos)
+        << std::string(text.begin(), text.end());
+    ranAny = true;
+  } else {
+    std::cout << "skipping the pamfile header check: pamfile is not installed\n";
+  }
+  for (auto [tool, command] : {std::pair{"pamtopng", "pamtopng %in > %out"},
+                               {"/usr/bin/convert", "/usr/bin/convert %in -depth 16 PNG:%out"}}) {
+    SCOPED_TRACE(tool);
+    if (!HaveTool(tool)) {
+      std::cout << "skipping " << tool << ": it is not installed\n";
+      continue;
+    }
+    const std::string out = Temp("peer16.png");
+    std::remove(out.c_str());
+    ASSERT_EQ(RunShell(Fill(command, in, out)), 0) << Fill(command, in, out);
+    TLoaded peer = LoadFile(out, ftPNG, [](TIOParams& p) { p.NativePixelFormat = true; });
+    ASSERT_TRUE(peer.ok) << peer.error;
+    ASSERT_EQ(peer.bitmap.PixelFormat(), vk16g);
+    ASSERT_EQ(peer.bitmap.Width(), w);
+    ASSERT_EQ(peer.bitmap.Height(), h);
+    int differ = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        differ += peer.bitmap.Pixels_vk16g(x, y) != gray.Pixels_vk16g(x, y);
+    EXPECT_EQ(differ, 0);
+    ranAny = true;
+  }
+  if (!ranAny) GTEST_SKIP() << "neither netpbm nor ImageMagick is installed";
+}
+
 TEST(SmallCodecsPeers, OddMaximumValuesAgreeWithNetpbmWithinOne) {
   // The corpus files without a reference: netpbm rounds v x 255 / M, this system truncates.
   const std::string root = CorpusRoot();

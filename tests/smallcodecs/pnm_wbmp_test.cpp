@@ -96,6 +96,49 @@ TEST(Pnm, TheWriterPicksItsFormFromTheParameters) {
   }
 }
 
+// A 16-bit gray picture saved to a file keeps its words as "P5" with maximum 65535 when asked for
+// 16 bits and one sample; asked for other forms it is written as before, through 24 bits.
+TEST(Pnm, SixteenBitGrayFilesKeepTheirWords) {
+  TVkBitmap gray;
+  gray.Allocate(3, 1, vk16g);
+  const uint16_t words[] = {0x1234, 0xFFFF, 0x0001};
+  for (int x = 0; x < 3; ++x) gray.SetPixels_vk16g(x, 0, words[x]);
+  struct TCase {
+    int bits, samples;
+    std::string header;
+    Bytes samplesWritten;
+  };
+  const TCase cases[] = {
+      {16, 1, "P5 \n# deep\n3 1 65535\n", {0x12, 0x34, 0xFF, 0xFF, 0x00, 0x01}},
+      {8, 1, "P5 \n# deep\n3 1 255\n", {0x12, 0xFF, 0x00}},
+      {16,
+       3,
+       "P6 \n# deep\n3 1 65535\n",
+       {0x12, 0x12, 0x12, 0x12, 0x12, 0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.header);
+    const std::string path = Temp("deep.pgm");
+    std::string error;
+    ASSERT_TRUE(SaveFile(
+        gray, path,
+        [&](TIOParams& p) {
+          p.BitsPerSample = c.bits, p.SamplesPerPixel = c.samples;
+          p.PXM_Comments = {"deep"};
+        },
+        &error))
+        << error;
+    const Bytes f = ReadBytes(path);
+    ASSERT_GE(f.size(), c.header.size());
+    EXPECT_EQ(AsText(Bytes(f.begin(), f.begin() + c.header.size())), c.header);
+    EXPECT_EQ(Bytes(f.begin() + c.header.size(), f.end()), c.samplesWritten);
+    if (c.bits != 16 || c.samples != 1) continue;
+    TLoaded back = Load(f, ftPXM, [](TIOParams& p) { p.NativePixelFormat = true; });
+    ASSERT_EQ(back.bitmap.PixelFormat(), vk16g);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(back.bitmap.Pixels_vk16g(x, 0), words[x]) << x;
+  }
+}
+
 // Pictures above 8 MB are read while a second thread faults in their memory, and rows of an odd
 // width start at every alignment of the image stores: every pixel must still arrive.
 TEST(Pnm, LargePicturesOfOddWidthReadBackWhole) {

@@ -56,6 +56,17 @@ Bytes Save(const TVkBitmap& bitmap, TIOFileType type, const std::function<void(T
   return Bytes(m.Memory(), m.Memory() + m.Size());
 }
 
+bool SaveFile(const TVkBitmap& bitmap, const std::string& path,
+              const std::function<void(TIOParams&)>& Setup, std::string* error) {
+  TVkBitmap copy;
+  copy.Assign(bitmap);
+  TVarnokeIO io(&copy);
+  if (Setup) Setup(io.Params());
+  io.SaveToFile(path);
+  if (error) *error = io.LastError();
+  return !io.Aborting();
+}
+
 TVkBitmap Pattern(int w, int h, int colours) {
   TVkBitmap b;
   b.Allocate(w, h, vk24RGB);

@@ -33,6 +33,10 @@ TLoaded LoadFile(const std::string& path, TIOFileType type = ftUnknown,
 // sets the parameters first. An empty result means the save failed (reason in *error).
 Bytes Save(const TVkBitmap& bitmap, TIOFileType type,
            const std::function<void(TIOParams&)>& Setup = nullptr, std::string* error = nullptr);
+// The same through TVarnokeIO::SaveToFile (the format by the extension): files keep some pixel
+// formats a stream reduces to 24 bits. False when the save failed (reason in *error).
+bool SaveFile(const TVkBitmap& bitmap, const std::string& path,
+              const std::function<void(TIOParams&)>& Setup = nullptr, std::string* error = nullptr);
 
 // A 24-bit test image of w x h with runs, gradients and noise, and a few distinct colours when
 // colours > 0.

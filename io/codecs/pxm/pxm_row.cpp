@@ -1,4 +1,5 @@
 // The Netpbm registry row.
+#include "bitmap/vkxBitmaps.h"
 #include "io/codecs/pxm/pxmfilter.h"
 #include "io/codecs/vkcodecrow.h"
 #include "io/vkcodecdispatch.h"
@@ -22,8 +23,11 @@ void Write(TStream& s, TVkBitmap& bitmap, TIOParams& p, TProgressRec& progress, 
   PXMWriteStream(s, bitmap, p, progress);
 }
 
-// Files keep 48-bit images (16 bits per sample); streams get 24 bits like the other formats.
-void Prepare(TVkBitmap& bitmap, TIOParams&, bool toFile) {
+// Files keep 48-bit images, and 16-bit gray ones asked for at 16 bits per sample with one sample
+// (the writer's 16-bit "P5"); streams get 24 bits like the other formats.
+void Prepare(TVkBitmap& bitmap, TIOParams& p, bool toFile) {
+  if (toFile && bitmap.PixelFormat() == vk16g && p.BitsPerSample == 16 && p.SamplesPerPixel == 1)
+    return;
   ConvertUnless1Or24(bitmap, toFile);
 }
 

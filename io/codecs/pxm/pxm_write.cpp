@@ -1,4 +1,4 @@
-// Netpbm writer: "P4" for 1-bit output, "P5" 8-bit gray, "P6" with 8 or 16 bits per sample.
+// Netpbm writer: "P4" for 1-bit output, "P5" and "P6" with 8 or 16 bits per sample.
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +15,7 @@ namespace tessaly {
 
 namespace {
 
-enum TForm { fmP4, fmP5, fmP6Wide24, fmP6Wide48, fmP6 };
+enum TForm { fmP4, fmP5, fmP5Wide, fmP6Wide24, fmP6Wide48, fmP6 };
 
 // The header: magic, a blank, each comment as a line of its own, then the size line.
 void PutHeader(TVkByteWriter& out, const char* magic, const TIOParams& p, int w, int h,
@@ -37,6 +37,14 @@ void PutHeader(TVkByteWriter& out, const char* magic, const TIOParams& p, int w,
   out.Put('\n');
 }
 
+// Words as big-endian byte pairs.
+void PutWordsBigEndian(const uint16_t* words, size_t count, uint8_t* out) {
+  for (size_t i = 0; i < count; ++i) {
+    out[2 * i] = uint8_t(words[i] >> 8);
+    out[2 * i + 1] = uint8_t(words[i]);
+  }
+}
+
 }  // namespace
 
 void PXMWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) {
@@ -47,6 +55,8 @@ void PXMWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
     form = fmP4;
   else if (Params.BitsPerSample == 8 && Params.SamplesPerPixel == 1)
     form = fmP5;
+  else if (Params.BitsPerSample == 16 && Params.SamplesPerPixel == 1 && f == vk16g)
+    form = fmP5Wide;
   else if (Params.BitsPerSample == 16 && Params.SamplesPerPixel == 3 && f == vk24RGB)
     form = fmP6Wide24;
   else if (f == vk48RGB)
@@ -54,8 +64,12 @@ void PXMWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
   else
     form = fmP6;
 
-  // Rows come from a 1-bit image for P4, a 48-bit one for wide P6, a 24-bit one otherwise.
-  const TVkPixelFormat need = form == fmP4 ? vk1g : form == fmP6Wide48 ? vk48RGB : vk24RGB;
+  // Rows come from a 1-bit image for P4, the 16-bit gray or 48-bit image itself for wide P5 or
+  // P6, a 24-bit one otherwise.
+  const TVkPixelFormat need = form == fmP4         ? vk1g
+                              : form == fmP5Wide   ? vk16g
+                              : form == fmP6Wide48 ? vk48RGB
+                                                   : vk24RGB;
   TVkBitmap* src = &Bitmap;
   std::unique_ptr<TVkBitmap> copy;
   if (f != need) {
@@ -73,6 +87,9 @@ void PXMWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
     case fmP5:
       PutHeader(out, "P5", Params, w, h, "255");
       break;
+    case fmP5Wide:
+      PutHeader(out, "P5", Params, w, h, "65535");
+      break;
     case fmP6:
       PutHeader(out, "P6", Params, w, h, "255");
       break;
@@ -80,10 +97,11 @@ void PXMWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
       PutHeader(out, "P6", Params, w, h, "65535");
   }
   const TGrayWeights weights = TGrayWeights::Current();
-  const size_t rowBytes = form == fmP4   ? size_t(PackedRowBytes(w, 1))
-                          : form == fmP5 ? size_t(w)
-                          : form == fmP6 ? size_t(w) * 3
-                                         : size_t(w) * 6;
+  const size_t rowBytes = form == fmP4       ? size_t(PackedRowBytes(w, 1))
+                          : form == fmP5     ? size_t(w)
+                          : form == fmP5Wide ? size_t(w) * 2
+                          : form == fmP6     ? size_t(w) * 3
+                                             : size_t(w) * 6;
   std::vector<uint8_t> row(rowBytes);
   for (int y = 0; y < h; ++y) {
     if (Progress.IsAborting() || out.Failed()) break;
@@ -102,6 +120,9 @@ void PXMWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
       case fmP5:
         for (int x = 0; x < w; ++x) row[x] = Gray8(rgb[x], weights);
         break;
+      case fmP5Wide:
+        PutWordsBigEndian(reinterpret_cast<const uint16_t*>(s), size_t(w), row.data());
+        break;
       case fmP6:
         SwapRedBlue(s, w, row.data());
         break;
@@ -115,10 +136,7 @@ void PXMWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
         const auto* px = reinterpret_cast<const TRGB48*>(s);
         for (int x = 0; x < w; ++x) {
           const uint16_t c[3] = {px[x].r, px[x].g, px[x].b};
-          for (int k = 0; k < 3; ++k) {
-            row[6 * x + 2 * k] = uint8_t(c[k] >> 8);
-            row[6 * x + 2 * k + 1] = uint8_t(c[k]);
-          }
+          PutWordsBigEndian(c, 3, &row[6 * size_t(x)]);
         }
         break;
       }
