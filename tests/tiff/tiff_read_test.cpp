@@ -112,9 +112,11 @@ TEST(TiffRead, BigEndianLzwWithPredictor) {
   }
 }
 
-// image-tiff's seq files carry the checksum of their decoded samples in their names: files with
+// image-tiff's seq files carry a checksum of their decoded samples in their names: files with
 // the same checksum hold the same samples, whatever their compression, tiling, byte order or
-// header variant, and must decode alike.
+// header variant, and must decode alike. The checksum is not the zlib CRC-32 of the sample bytes
+// (as stored, after decompression and predictor, which libtiff's strip reads give too), nor of
+// any widened or RGBA form of them, so it serves only to group the files.
 TEST(TiffRead, SeqFilesWithTheSameChecksumDecodeAlike) {
   const fs::path dir = fs::path(CorpusDir()) / "image-tiff" / "images" / "seq";
   if (!fs::exists(dir)) GTEST_SKIP() << "corpus not found in " << dir;
