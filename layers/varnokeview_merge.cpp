@@ -90,10 +90,14 @@ PreparedPicture PrepareMergeBitmap(TVkLayer& layer, int32_t index, TResampleFilt
   const TVkVSoftShadow& shadow = layer.SoftShadow();
   if (shadow.Enabled && index >= 1) {
     const int w0 = bmp.Width(), h0 = bmp.Height();
-    AddSoftShadowToBitmap(
-        bmp, Trunc(shadow.Radius * z), static_cast<int>(Trunc(shadow.OffsetXD() * z)),
-        static_cast<int>(Trunc(shadow.OffsetYD() * z)), true, TRGB2TColor(shadow.ShadowColor),
-        shadow.Intensity, VkGlobalSettings().LayerShadowAlphaThreshold());
+    const double radius = static_cast<double>(Trunc(shadow.Radius * z));
+    const int offsetX = static_cast<int>(Trunc(shadow.OffsetXD() * z));
+    const int offsetY = static_cast<int>(Trunc(shadow.OffsetYD() * z));
+    // The shadow grows the picture by its radius and offsets, which come from layer files too.
+    const int64_t grow = SoftShadowGrowth(radius, offsetX, offsetY);
+    RequireImageAllocation("A layer with its soft shadow", w0 + grow, h0 + grow);
+    AddSoftShadowToBitmap(bmp, radius, offsetX, offsetY, true, TRGB2TColor(shadow.ShadowColor),
+                          shadow.Intensity, VkGlobalSettings().LayerShadowAlphaThreshold());
     const int dw = bmp.Width() - w0, dh = bmp.Height() - h0;
     p.X -= dw / 2;
     p.Y -= dh / 2;

@@ -27,6 +27,39 @@ TRaster Shifted(const TRaster& src, int dx, int dy) {
   return out;
 }
 
+// GaussBlur of an 8-bit raster, limited to the box around its non-zero values widened by the
+// kernel's reach: everywhere else the blur reads zeros only and gives zeros, and at the box's
+// inner edges replication repeats a zero as the real neighbours would. A grown shadow canvas is
+// mostly such zeros, so the work follows the picture, not the canvas.
+void BlurAroundContent(TRaster& r, double radius, const TPercentCallback& progress) {
+  if (radius <= 0 || r.width <= 0 || r.height <= 0) return;
+  int x0 = r.width, x1 = -1, y0 = r.height, y1 = -1;
+  for (int y = 0; y < r.height; ++y) {
+    const uint8_t* row = r.Row(y);
+    int first = 0;
+    while (first < r.width && row[first] == 0) ++first;
+    if (first == r.width) continue;
+    int last = r.width - 1;
+    while (row[last] == 0) --last;
+    x0 = std::min(x0, first), x1 = std::max(x1, last);
+    y0 = std::min(y0, y), y1 = y;
+  }
+  if (x1 < 0) return;  // all zero: the blur keeps it so
+  const int n = MakeGaussKernel(radius).n;
+  x0 = std::max(0, x0 - n), y0 = std::max(0, y0 - n);
+  x1 = static_cast<int>(std::min<int64_t>(r.width - 1, int64_t{x1} + n));
+  y1 = static_cast<int>(std::min<int64_t>(r.height - 1, int64_t{y1} + n));
+  if (x0 == 0 && y0 == 0 && x1 == r.width - 1 && y1 == r.height - 1) {
+    GaussBlur(r, radius, progress);
+    return;
+  }
+  const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+  TRaster box(w, h, 1);
+  for (int y = 0; y < h; ++y) std::memcpy(box.Row(y), r.Row(y0 + y) + x0, static_cast<size_t>(w));
+  GaussBlur(box, radius, progress);
+  for (int y = 0; y < h; ++y) std::memcpy(r.Row(y0 + y) + x0, box.Row(y), static_cast<size_t>(w));
+}
+
 struct TShadowParams {
   uint8_t r, g, b;  // shadow colour
   long double e;    // divisor of pure shadow alpha
@@ -52,14 +85,18 @@ void BlendShapePixel(uint8_t* px, uint8_t& alpha, uint8_t o, uint8_t a, const TS
 
 }  // namespace
 
+int64_t SoftShadowGrowth(double Radius, int OffsetX, int OffsetY) {
+  const int64_t reach = std::max(std::abs(int64_t{OffsetX}), std::abs(int64_t{OffsetY}));
+  const double blur = std::clamp(5 * Radius, 0.0, 1e9);
+  return std::max<int64_t>(2 * reach + Trunc(blur), 1);
+}
+
 void AddSoftShadowToBitmap(TVkBitmap& bmp, double Radius, int OffsetX, int OffsetY, bool AdaptSize,
                            TColor ShadowColor, int Intensity, int BGAlphaThreshold,
                            const TPercentCallback& progress) {
   bmp.AlphaChannel()->SetFull(false);
   if (AdaptSize) {
-    const int64_t reach = std::max(std::abs(int64_t{OffsetX}), std::abs(int64_t{OffsetY}));
-    const double blur = std::clamp(5 * Radius, 0.0, 1e9);
-    const int64_t g = std::max<int64_t>(2 * reach + Trunc(blur), 1);
+    const int64_t g = SoftShadowGrowth(Radius, OffsetX, OffsetY);
     if (bmp.Width() + g > std::numeric_limits<int>::max() ||
         bmp.Height() + g > std::numeric_limits<int>::max())
       throw EVkException("Invalid size");
@@ -74,7 +111,7 @@ void AddSoftShadowToBitmap(TVkBitmap& bmp, double Radius, int OffsetX, int Offse
     for (uint8_t& v : orig.data)
       if (v < BGAlphaThreshold) v = 0;
   }
-  GaussBlur(shade, Radius, progress);
+  BlurAroundContent(shade, Radius, progress);
   if (OffsetX != 0 || OffsetY != 0) shade = Shifted(shade, OffsetX, OffsetY);
 
   const int intensity = std::clamp(Intensity, 0, 100);

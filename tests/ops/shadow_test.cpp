@@ -3,6 +3,8 @@
 #include <climits>
 
 #include "ops_test_util.h"
+#include "proc/vkbitmapraster.h"
+#include "proc/vkblur.h"
 #include "proc/vkshadow.h"
 
 namespace tessaly {
@@ -116,6 +118,46 @@ TEST(Shadow, AdaptSizeGrowsCentred) {
   EXPECT_EQ(b->AlphaChannel()->Pixels_vk8(11, 11), 255);  // old (8, 8) moved by 3
   EXPECT_EQ(b->Pixels_vk24RGB(11, 11), (TRGB{0, 0, 255}));
   EXPECT_EQ(b->AlphaChannel()->Pixels_vk8(10, 10), 0);
+}
+
+// The blur skips the zeros far from the shape; the alpha must still be that of the whole canvas
+// blurred and shifted (a 32-bit picture keeps exactly that alpha). Cases: a grown canvas much
+// wider than the kernel, and a shape against the left edge of a wide picture.
+TEST(Shadow, AlphaEqualsTheWholeCanvasBlurred) {
+  struct Case {
+    int w, h, shapeX, shapeW;
+    double radius;
+    int dx, dy;
+    bool adapt;
+  } cases[] = {{20, 12, 0, 20, 60.0, 7, -3, true}, {300, 40, 0, 20, 20.0, 0, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    TVkBitmap b(c.w, c.h, vk32RGB, 0, 0);
+    TVkBitmap shape(c.shapeW, c.h, vk32RGB, 0, 255);
+    PatternAlpha(shape);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.shapeW; ++x)
+        b.SetAlpha(c.shapeX + x, y, shape.AlphaChannel()->Pixels_vk8(x, y));
+    TVkBitmap expected;
+    expected.AssignEx(b, false);
+    if (c.adapt) {
+      const int g = static_cast<int>(SoftShadowGrowth(c.radius, c.dx, c.dy));
+      expected.Resize(c.w + g, c.h + g, 0.0, 0, vkhCenter, vkvCenter);
+    }
+    TRaster blurred = RasterFromBitmap(*expected.AlphaChannel());
+    GaussBlur(blurred, c.radius);
+
+    AddSoftShadowToBitmap(b, c.radius, c.dx, c.dy, c.adapt, clBlack, 5, 0);
+    ASSERT_EQ(b.Width(), blurred.width);
+    ASSERT_EQ(b.Height(), blurred.height);
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) {
+        const int sx = x - c.dx, sy = y - c.dy;
+        const bool in = sx >= 0 && sx < blurred.width && sy >= 0 && sy < blurred.height;
+        ASSERT_EQ(b.AlphaChannel()->Pixels_vk8(x, y), in ? blurred.Row(sy)[sx] : 0)
+            << x << "," << y;
+      }
+  }
 }
 
 TEST(Shadow, ExtremeOffsetsAreClippedOrRefused) {
