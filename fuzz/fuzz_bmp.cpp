@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIOParams params;
     params.NativePixelFormat = native;
     TIOMaskPtr mask;
-    fuzz::TFuzzProgress progress;
+    tessaly::testing::TTestProgress progress;
     try {
       BMPReadStream(stream, bitmap, 0, false, mask, noFileHeader, false, progress.rec, params);
     } catch (const std::exception&) {
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bitmap.Width() * int64_t(bitmap.Height()) < 4096) {
       params.BMP_Compression = fuzz::OptionBit(size, 1) ? ioBMP_RLE : ioBMP_UNCOMPRESSED;
       TMemoryStream out;
-      fuzz::TFuzzProgress writing;
+      tessaly::testing::TTestProgress writing;
       BMPWriteStream(out, bitmap, params, true, writing.rec);
       if (writing.aborting) fuzz::Violation("the BMP writer failed on a decoded image");
     }

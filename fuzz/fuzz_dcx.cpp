@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TVkBitmap bitmap;
     TIOParams params;
     params.SetImageIndex(page);
-    fuzz::TFuzzProgress progress;
+    tessaly::testing::TTestProgress progress;
     DCXReadStream(stream, bitmap, params, false, progress.rec);
     TVkBitmap small(2, 2, vk24RGB);
     TIOParams p;
-    fuzz::TFuzzProgress insert, remove;
+    tessaly::testing::TTestProgress insert, remove;
     TBufferStream in(data, static_cast<int64_t>(size));
     TMemoryStream out;
     if (fuzz::OptionBit(size, 2))

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool paramsOnly = fuzz::OptionBit(size, 3) && fuzz::OptionBit(size, 4);
   TBufferStream stream(data, static_cast<int64_t>(size));
   TVkBitmap bitmap;
-  fuzz::TFuzzProgress progress;
+  tessaly::testing::TTestProgress progress;
   int count = 0;
   try {
     count = GIFReadStream(stream, bitmap, params, paramsOnly, progress.rec);

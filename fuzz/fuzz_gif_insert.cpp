@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   params.GIF_XPos = int(size % 5);
   params.BitsPerSample = 1 + int(size % 8);
   TMemoryStream out;
-  fuzz::TFuzzProgress progress;
+  tessaly::testing::TTestProgress progress;
   try {
     if (op == 0)
       GIFInsertFrame(in, out, frame, params, index, progress.rec);

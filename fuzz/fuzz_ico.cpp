@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     params.IsResource = fuzz::OptionBit(size, 2) && index == 0;
     params.SetImageIndex(index);
     TIOMaskPtr mask;
-    fuzz::TFuzzProgress progress;
+    tessaly::testing::TTestProgress progress;
     try {
       if (cursor)
         CURReadStream(stream, bitmap, params, false, mask, progress.rec, false);
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!bitmap.IsEmpty() && index == 0 && bitmap.Width() <= 64 && bitmap.Height() <= 64) {
       if (mask) bitmap.ReplaceAlphaChannel(std::move(mask));
       TMemoryStream out;
-      fuzz::TFuzzProgress writing;
+      tessaly::testing::TTestProgress writing;
       const int bits[2] = {params.ICO_BitCount[0], 32};
       const TIOSize sizes[2] = {{bitmap.Width(), bitmap.Height()}, {16, 16}};
       if (bitmap.PixelFormat() != vk1g) bitmap.SetPixelFormat(vk24RGB);

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TVkBitmap bitmap;
     TIOParams params;
     params.JPEG_Scale = native ? ioJPEG_HALF : ioJPEG_FULLSIZE;
-    fuzz::TFuzzProgress progress;
+    tessaly::testing::TTestProgress progress;
     try {
       JPEGReadStream(stream, bitmap, params, native, maxLines, true, true, invertCmyk, true,
                      rawColours, false, progress.rec);

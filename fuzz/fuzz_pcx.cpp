@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TBufferStream stream(data, static_cast<int64_t>(size));
   TVkBitmap bitmap;
   TIOParams params;
-  fuzz::TFuzzProgress progress;
+  tessaly::testing::TTestProgress progress;
   // A page of a DCX or a stream header can give less data than the stream holds.
   const int64_t dataSize = fuzz::OptionBit(size, 0) ? int64_t(size) : int64_t(size) * 3 / 4;
   try {

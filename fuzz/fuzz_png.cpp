@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TVkBitmap bitmap;
     TIOParams params;
     params.NativePixelFormat = native;
-    fuzz::TFuzzProgress progress;
+    tessaly::testing::TTestProgress progress;
     try {
       PNGReadStream(stream, bitmap, params, false, progress.rec);
     } catch (const std::exception&) {

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TIOParams params;
   params.NativePixelFormat = fuzz::OptionBit(size, 0);
   params.SetImageIndex(fuzz::OptionBit(size, 1) ? 1 : 0);
-  fuzz::TFuzzProgress progress;
+  tessaly::testing::TTestProgress progress;
   try {
     PXMReadStream(stream, bitmap, params, false, progress.rec);
   } catch (const std::exception&) {

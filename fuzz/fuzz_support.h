@@ -1,5 +1,5 @@
-// Shared pieces of the fuzz targets: a progress record with its own Aborting flag, and a trap
-// for outcomes that the readers promise never to produce.
+// Shared pieces of the fuzz targets: the tests' progress record with its own Aborting flag, and a
+// trap for outcomes that the readers promise never to produce.
 #pragma once
 
 #include <cstdint>
@@ -7,20 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "io/vkprogress.h"
+#include "support/codec_test_support.h"
 
 namespace tessaly::fuzz {
-
-// A progress record as the I/O component fills it for a codec.
-struct TFuzzProgress {
-  bool aborting = false;
-  std::string error;
-  TProgressRec rec;
-  TFuzzProgress() {
-    rec.Aborting = &aborting;
-    rec.ErrorText = &error;
-  }
-};
 
 // Stops the run with a message: libFuzzer keeps the input that got here.
 [[noreturn]] inline void Violation(const char* what) {

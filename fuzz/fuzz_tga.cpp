@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TVkBitmap bitmap;
   TIOParams params;
   TIOMaskPtr mask;
-  fuzz::TFuzzProgress progress;
+  tessaly::testing::TTestProgress progress;
   try {
     TGAReadStream(stream, bitmap, params, fuzz::OptionBit(size, 0), mask, false, progress.rec);
   } catch (const std::exception&) {

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIOParams params;
     params.NativePixelFormat = native;
     params.SetImageIndex(page);
-    fuzz::TFuzzProgress progress;
+    tessaly::testing::TTestProgress progress;
     TIOMaskPtr mask;
     int count = 0;
     try {

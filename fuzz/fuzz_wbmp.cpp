@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TBufferStream stream(data, static_cast<int64_t>(size));
   TVkBitmap bitmap;
   TIOParams params;
-  fuzz::TFuzzProgress progress;
+  tessaly::testing::TTestProgress progress;
   try {
     WBMPReadStream(stream, bitmap, params, false, progress.rec);
   } catch (const std::exception&) {

@@ -9,23 +9,11 @@
 #include "layers/varnokeview.h"
 #include "layers/vkxLayers.h"
 #include "platform/vkstreams.h"
+#include "support/paint.h"
 
 using namespace tessaly;
 
-namespace {
-
-void Paint(TVkBitmap& b, int w, int h, int seed, bool alpha) {
-  b.Allocate(w, h, vk24RGB, clBlack, 255);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      reinterpret_cast<TRGB*>(b.GetScanline(y))[x] = {uint8_t(x * 7 + seed), uint8_t(y * 13),
-                                                      uint8_t(x ^ y)};
-  if (!alpha) return;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.AlphaChannel()->GetScanline(y)[x] = uint8_t((x + y) * 37);
-}
-
-}  // namespace
+using testing::Paint;
 
 int main(int argc, char** argv) {
   if (argc != 2) {

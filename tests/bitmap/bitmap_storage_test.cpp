@@ -13,7 +13,7 @@ using tessaly::testing::TForceFileStorage;
 namespace {
 
 // Writes a distinct byte pattern into every used byte of every row.
-void Paint(TVkBitmap& b) {
+void PaintRowBytes(TVkBitmap& b) {
   const int64_t used = VkUsedRowBytes(b.Width(), b.BitCount());
   for (int y = 0; y < b.Height(); ++y) {
     uint8_t* row = b.GetScanline(y);
@@ -21,7 +21,8 @@ void Paint(TVkBitmap& b) {
   }
 }
 
-// Checks that the bytes of rows 0..h-1, columns of bytes 0..n-1, still carry Paint's pattern.
+// Checks that the bytes of rows 0..h-1, columns of bytes 0..n-1, still carry PaintRowBytes'
+// pattern.
 void ExpectPainted(TVkBitmap& b, int h, int64_t n, int dy = 0, int64_t dx = 0) {
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = b.GetScanline(y + dy);
@@ -140,7 +141,7 @@ TEST(MemoryStorage, FallsBackToFragmentsThenToFile) {
   {
     TVkBitmap b(1000, 10000, vk24RGB, -1);
     EXPECT_EQ(b.Location(), vkMemory);
-    Paint(b);
+    PaintRowBytes(b);
     ExpectPainted(b, b.Height(), 3000);
     // Fragments are top-down: consecutive rows inside one fragment are RowLen apart.
     EXPECT_EQ(b.GetScanline(1) - b.GetScanline(0), b.RowLen());
@@ -165,7 +166,7 @@ class StorageTest : public LocationTest {};
 TEST_P(StorageTest, SetWidthAndHeightKeepEveryOldPixel) {
   for (TVkPixelFormat pf : {vk1g, vk8g, vk24RGB, vk32RGB}) {
     auto b = NewBitmap(13, 7, pf, 0);
-    Paint(*b);
+    PaintRowBytes(*b);
     const int64_t used = VkUsedRowBytes(13, b->BitCount());
     b->SetWidth(29);
     EXPECT_EQ(b->Width(), 29);

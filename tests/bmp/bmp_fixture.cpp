@@ -49,13 +49,13 @@ Bytes MakeBmp(const BmpSpec& s) {
 
 bool ReadBmp(const Bytes& bytes, TVkBitmap& bmp, TIOParams& params, TIOMaskPtr& mask,
              std::string* error) {
-  return codectest::ReadBytesWith(bytes, error, [&](TStream& s, TProgressRec& p) {
+  return testing::ReadBytesWith(bytes, error, [&](TStream& s, TProgressRec& p) {
     BMPReadStream(s, bmp, 0, false, mask, false, false, p, params);
   });
 }
 
 bool WriteBmp(TVkBitmap& bmp, TIOParams& params, Bytes& bytes) {
-  return codectest::WriteBytesWith(bytes, [&](TStream& s, TProgressRec& p) {
+  return testing::WriteBytesWith(bytes, [&](TStream& s, TProgressRec& p) {
     BMPWriteStream(s, bmp, params, params.BMP_HandleTransparency, p);
   });
 }

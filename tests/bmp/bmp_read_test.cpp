@@ -247,7 +247,7 @@ TEST(BmpRead, ParamsOnlyReadsTheHeaderWithoutPixels) {
   TIOMaskPtr mask;
   const Bytes file = MakeBmp(s);
   TBufferStream stream(file.data(), int64_t(file.size()));
-  codectest::TTestProgress progress;
+  testing::TTestProgress progress;
   BMPReadStream(stream, bmp, 0, false, mask, false, true, progress.rec, p);
   EXPECT_FALSE(progress.aborting);
   EXPECT_EQ(p.Width, 7);
@@ -263,7 +263,7 @@ TEST(BmpRead, HeaderlessBitmapsOfIconsRead) {
   const Bytes file = MakeBmp(s);
   const Bytes dib(file.begin() + 14, file.end());
   TBufferStream stream(dib.data(), int64_t(dib.size()));
-  codectest::TTestProgress progress;
+  testing::TTestProgress progress;
   TVkBitmap bmp;
   TIOParams p;
   TIOMaskPtr mask;

@@ -8,9 +8,9 @@
 namespace tessaly::bmptest {
 namespace {
 
-using codectest::HaveTool;
-using codectest::RunCommand;
-using codectest::TempPath;
+using testing::HaveTool;
+using testing::RunCommand;
+using testing::TempPath;
 
 uint32_t LE(const Bytes& b, size_t at, int n) {
   uint32_t v = 0;
@@ -187,7 +187,7 @@ TEST(BmpWrite, EveryDepthAndCompressionReadsBackHere) {
 // Reads a file with a peer tool into 8-bit RGBA bytes (ImageMagick) or RGB (bmptopnm).
 std::vector<uint8_t> PeerPixels(const std::string& command, const std::string& out) {
   if (RunCommand(command) != 0) return {};
-  return codectest::ReadFile(out);
+  return testing::ReadFile(out);
 }
 
 TEST(BmpWrite, PeersReadWhatWeWriteIdentically) {
@@ -208,7 +208,7 @@ TEST(BmpWrite, PeersReadWhatWeWriteIdentically) {
     Bytes file;
     ASSERT_TRUE(WriteBmp(bmp, p, file));
     const std::string path = TempPath("peer.bmp");
-    codectest::WriteFile(path, file);
+    testing::WriteFile(path, file);
     if (magick) {
       const std::string out = TempPath("peer.rgba");
       EXPECT_EQ(PeerPixels("/usr/bin/convert " + path + " -depth 8 rgba:" + out, out), rgba)
@@ -228,8 +228,8 @@ TEST(BmpWrite, PeersReadWhatWeWriteIdentically) {
 TEST(BmpWrite, AShortWriteFails) {
   TVkBitmap bmp = Picture(40, 40, false);
   TIOParams p;
-  codectest::TShortStream s(1000);
-  codectest::TTestProgress progress;
+  testing::TShortStream s(1000);
+  testing::TTestProgress progress;
   BMPWriteStream(s, bmp, p, false, progress.rec);
   EXPECT_TRUE(progress.aborting);
   EXPECT_NE(progress.error.find("writing failed"), std::string::npos) << progress.error;

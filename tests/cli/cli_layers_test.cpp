@@ -114,7 +114,7 @@ TEST_F(CliLayers, BaseFileAndErrors) {
   EXPECT_NE(listed.out.find("0: Image \"\" at 0,0, 4 x 4"), std::string::npos) << listed.out;
 
   const std::string junk = dir.Write("junk.lyr", Filled(40, 'x'));
-  const Bytes whole = ReadFileBytes(dir.File("b.lyr"));
+  const Bytes whole = ReadFile(dir.File("b.lyr"));
   const std::string cut = dir.Write("cut.lyr", Bytes(whole.begin(), whole.begin() + 60));
   struct Case {
     std::string args, file, reason;
@@ -144,7 +144,7 @@ TEST_F(CliLayers, FailedWriteKeepsTheOldOutput) {
   Result r = Cli(dir, "compose --base 8x8 --layer " + blue + " " + out);
   EXPECT_EQ(r.status, 2);  // no writer for the extension: a usage error
   EXPECT_EQ(Lines(r.err), 1) << r.err;
-  EXPECT_EQ(ReadFileBytes(out), old);
+  EXPECT_EQ(ReadFile(out), old);
 }
 
 }  // namespace

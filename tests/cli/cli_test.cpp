@@ -139,7 +139,7 @@ TEST(Cli, ConvertIsQuietAndFailedWritesKeepTheOldFile) {
                                0),
             0u)
       << noWriter.err;
-  EXPECT_EQ(ReadFileBytes(wmf), old);
+  EXPECT_EQ(ReadFile(wmf), old);
 
   const std::string nowhere = dir.File("missing/out.png");
   Result noFolder = Cli(dir, "convert " + png + " " + nowhere);

@@ -8,7 +8,7 @@
 #include "io/codecs/gif/gif_lzw.h"
 #include "platform/vkstreams.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 namespace {
 
 // A GIF87a file of one 3 x 2 frame and no extension at all.
@@ -248,4 +248,4 @@ TEST(GifWrite, PaletteImagesKeepTheirIndicesAndLargeImagesAreRefused) {
 }
 
 }  // namespace
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

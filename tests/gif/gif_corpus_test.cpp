@@ -9,7 +9,7 @@
 #include "gif/gif_fixture.h"
 #include "io/varnokeio.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -134,4 +134,4 @@ TEST(GifCorpus, EveryFrameSavedWithItsOwnParametersKeepsItsPixels) {
 }
 
 }  // namespace
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

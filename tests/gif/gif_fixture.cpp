@@ -8,7 +8,7 @@
 #include "platform/vkstreams.h"
 #include "support/corpus.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 
 namespace fs = std::filesystem;
 
@@ -116,10 +116,6 @@ bool DeleteGif(const std::vector<uint8_t>& in, int index, std::vector<uint8_t>& 
                  [&](TStream& s, TStream& d, TProgressRec& p) { GIFDeleteFrame(s, d, index, p); });
 }
 
-fs::path CorpusDir() {
-  return tessaly::testing::CorpusDir();
-}
-
 TRgba LoadRgba(const std::string& file, int frame, bool native) {
   TVarnokeIO io;
   io.Params().SetImageIndex(frame);
@@ -200,4 +196,4 @@ TVkBitmap Pattern(int w, int h, int colors) {
   return bmp;
 }
 
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

@@ -11,8 +11,9 @@
 #include "io/codecs/gif/giffilter.h"
 #include "io/ioparams.h"
 #include "support/codec_test_support.h"
+#include "support/corpus.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 
 // 8-bit RGBA pixels, top row first.
 struct TRgba {
@@ -41,8 +42,6 @@ bool ReplaceGif(const std::vector<uint8_t>& in, TVkBitmap& bitmap, TIOParams& pa
 bool DeleteGif(const std::vector<uint8_t>& in, int index, std::vector<uint8_t>& out,
                std::string* error = nullptr);
 
-// The corpus folder ($TESSALY_CORPUS, else the one beside the repository).
-std::filesystem::path CorpusDir();
 // A PNG decoded by ImageMagick (references: the PNG reader drops tRNS of 1-bit palettes).
 TRgba MagickPng(const std::string& file);
 // A file through the I/O component; empty when it cannot be read.
@@ -58,4 +57,4 @@ std::string GifText(const std::string& file);
 // A w x h test picture: a colour per pixel from (x, y), at most `colors` distinct colours.
 TVkBitmap Pattern(int w, int h, int colors);
 
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

@@ -6,7 +6,7 @@
 #include "cli/cli_run.h"
 #include "gif/gif_fixture.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 namespace {
 
 // Frame sizes in file order (each frame read alone).
@@ -149,4 +149,4 @@ TEST(GifFrames, CliEditsInPlaceAndLeavesTheFileAsItWasOnFailure) {
 }
 
 }  // namespace
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

@@ -8,7 +8,7 @@
 #include "io/varnokeio.h"
 #include "platform/vkstreams.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -116,4 +116,4 @@ TEST(GifHostile, TenThousandOnePixelFramesComposeInOneWalk) {
 }
 
 }  // namespace
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

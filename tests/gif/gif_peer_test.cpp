@@ -7,7 +7,7 @@
 
 #include "gif/gif_fixture.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 namespace {
 
 bool HavePeers() {
@@ -107,4 +107,4 @@ TEST(GifPeers, InsertedReplacedAndDeletedFramesReadTheSame) {
 }
 
 }  // namespace
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

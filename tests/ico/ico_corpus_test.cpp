@@ -48,11 +48,11 @@ Image Load(const fs::path& file, int index = 0) {
 // A reference PNG as RGBA, through ImageMagick when it is installed.
 Image Reference(const fs::path& png) {
   Image d = Load(png);
-  if (!d.ok || !codectest::HaveTool("/usr/bin/convert")) return d;
-  const std::string raw = codectest::TempPath("ref.rgba");
-  if (codectest::RunCommand("/usr/bin/convert " + png.string() + " -depth 8 rgba:" + raw) != 0)
+  if (!d.ok || !testing::HaveTool("/usr/bin/convert")) return d;
+  const std::string raw = testing::TempPath("ref.rgba");
+  if (testing::RunCommand("/usr/bin/convert " + png.string() + " -depth 8 rgba:" + raw) != 0)
     return d;
-  d.rgba = codectest::ReadFile(raw);
+  d.rgba = testing::ReadFile(raw);
   for (size_t i = 0; i < d.rgba.size(); i += 4)
     if (d.rgba[i + 3] == 0) d.rgba[i] = d.rgba[i + 1] = d.rgba[i + 2] = 0;
   return d;

@@ -46,7 +46,7 @@ Bytes MakeDib(int w, int h, int bits, const std::vector<TRGB>& palette, const By
 
 bool ReadIcon(const Bytes& bytes, TVkBitmap& bmp, TIOParams& params, TIOMaskPtr& mask,
               std::string* error, bool cursor) {
-  return codectest::ReadBytesWith(bytes, error, [&](TStream& s, TProgressRec& p) {
+  return testing::ReadBytesWith(bytes, error, [&](TStream& s, TProgressRec& p) {
     if (cursor)
       CURReadStream(s, bmp, params, false, mask, p, false);
     else
@@ -59,7 +59,7 @@ bool WriteIcon(TVkBitmap& bmp, TIOParams& params, Bytes& bytes, bool cursor) {
   while (n < params.ICO_Sizes.size() && params.ICO_Sizes[n].cx > 0) ++n;
   const std::span<const int> bits(params.ICO_BitCount.data(), n);
   const std::span<const TIOSize> sizes(params.ICO_Sizes.data(), n);
-  return codectest::WriteBytesWith(bytes, [&](TStream& s, TProgressRec& p) {
+  return testing::WriteBytesWith(bytes, [&](TStream& s, TProgressRec& p) {
     if (cursor)
       CURWriteStream(s, bmp, params, bits, sizes, p);
     else

@@ -124,8 +124,8 @@ Bytes PngOf(TVkBitmap& bmp) {
   TIOParams p;
   p.SamplesPerPixel = 4;
   Bytes out;
-  codectest::WriteBytesWith(out,
-                            [&](TStream& s, TProgressRec& pr) { PNGWriteStream(s, bmp, p, pr); });
+  testing::WriteBytesWith(out,
+                          [&](TStream& s, TProgressRec& pr) { PNGWriteStream(s, bmp, p, pr); });
   return out;
 }
 

@@ -12,9 +12,9 @@ namespace tessaly::icotest {
 namespace {
 
 namespace fs = std::filesystem;
-using codectest::HaveTool;
-using codectest::RunCommand;
-using codectest::TempPath;
+using testing::HaveTool;
+using testing::RunCommand;
+using testing::TempPath;
 
 uint32_t LE(const Bytes& b, size_t at, int n) {
   uint32_t v = 0;
@@ -148,7 +148,7 @@ TEST(IcoWrite, SizesBeyondAnEntryFail) {
   TIOParams p;
   SetEntries(p, {{512, 512}}, {32});
   Bytes file;
-  codectest::TTestProgress progress;
+  testing::TTestProgress progress;
   TMemoryStream s;
   const std::vector<int> bits = {32};
   const std::vector<TIOSize> sizes = {{512, 512}};
@@ -206,10 +206,10 @@ TEST(IcoWrite, IcotoolListsAndExtractsWhatWeWrote) {
     Bytes file;
     ASSERT_TRUE(WriteIcon(glyph, p, file, cursor));
     const std::string path = TempPath(cursor ? "peer.cur" : "peer.ico");
-    codectest::WriteFile(path, file);
+    testing::WriteFile(path, file);
     const std::string list = TempPath("list.txt");
     ASSERT_EQ(RunCommand("icotool -l " + path + " > " + list + " 2>/dev/null"), 0);
-    const std::vector<uint8_t> text = codectest::ReadFile(list);
+    const std::vector<uint8_t> text = testing::ReadFile(list);
     const std::string listed(text.begin(), text.end());
     const char* depth[] = {"1", "4", "8", "24", "32"};
     const int side[] = {16, 24, 32, 48, 256};
@@ -248,7 +248,7 @@ TEST(IcoWrite, IcotoolListsAndExtractsWhatWeWrote) {
       const std::string raw = TempPath("x.rgba");
       ASSERT_EQ(
           RunCommand("/usr/bin/convert " + pngs[size_t(i)].string() + " -depth 8 rgba:" + raw), 0);
-      std::vector<uint8_t> got = codectest::ReadFile(raw);
+      std::vector<uint8_t> got = testing::ReadFile(raw);
       for (size_t k = 0; k < got.size(); k += 4)
         if (got[k + 3] == 0) got[k] = got[k + 1] = got[k + 2] = 0;
       EXPECT_EQ(w, side[i]);
@@ -287,7 +287,7 @@ TEST(IcoCli, ConvertWritesAMultiSizeIconAndInfoListsIt) {
 
   const std::string json = TempPath("info.json");
   ASSERT_EQ(RunCommand(cli + " info --json " + ico + " > " + json), 0);
-  const std::vector<uint8_t> text = codectest::ReadFile(json);
+  const std::vector<uint8_t> text = testing::ReadFile(json);
   const std::string info(text.begin(), text.end());
   EXPECT_NE(info.find("\"image_count\":4"), std::string::npos) << info;
   EXPECT_NE(

@@ -105,7 +105,7 @@ TEST_F(PluginFormats, FileRoundTripThroughTheRegistryRows) {
   TVarnokeIO out(&source);
   out.SaveToFile(dir.File("a.tpx"));
   ASSERT_FALSE(out.Aborting()) << out.LastError();
-  EXPECT_EQ(ReadFileBytes(dir.File("a.tpx")), (Bytes{'T', 'P', 'X', 2, 1, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(ReadFile(dir.File("a.tpx")), (Bytes{'T', 'P', 'X', 2, 1, 1, 2, 3, 4, 5, 6}));
 
   TVarnokeIO in;
   ASSERT_TRUE(in.LoadFromFile(dir.File("a.tpx"), true)) << in.LastError();
@@ -154,7 +154,7 @@ TEST_F(PluginFormats, FailedSaveLeavesTheOldFileByteIdentical) {
     io.SaveToFile(file);
     EXPECT_TRUE(io.Aborting()) << c.name;
     EXPECT_EQ(io.LastError(), c.reason);
-    EXPECT_EQ(ReadFileBytes(file), old) << c.name;
+    EXPECT_EQ(ReadFile(file), old) << c.name;
   }
   // A failed save to a new name leaves nothing behind either.
   TVarnokeIO io(&source);
@@ -170,7 +170,7 @@ TEST_F(PluginFormats, SuccessfulSaveReplacesTheFileKeepingItsPermissions) {
   TVarnokeIO io(&source);
   io.SaveToFile(file);
   EXPECT_FALSE(io.Aborting());
-  EXPECT_EQ(ReadFileBytes(file).size(), 11u);
+  EXPECT_EQ(ReadFile(file).size(), 11u);
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(Leftovers(dir), 0);
@@ -190,7 +190,7 @@ TEST_F(PluginFormats, UnknownExtensionWritesTheFormatLastRead) {
   io.Params().FileType = kTpx;  // as after opening a TPX file
   io.SaveToFile(dir.File("out.xyz"));
   EXPECT_FALSE(io.Aborting()) << io.LastError();
-  EXPECT_EQ(ReadFileBytes(dir.File("out.xyz"))[0], 'T');
+  EXPECT_EQ(ReadFile(dir.File("out.xyz"))[0], 'T');
 }
 
 TEST_F(PluginFormats, AttachedFrameworkBitmapReceivesTheImageWithoutAlpha) {
@@ -249,7 +249,7 @@ TEST(VarnokeIO, UnknownExtensionOnAFreshComponentWritesJpeg) {
   if (io.Aborting()) {
     EXPECT_EQ(io.LastError(), "JPEG writing is not available yet");
   } else {
-    const Bytes b = ReadFileBytes(dir.File("out.xyz"));
+    const Bytes b = ReadFile(dir.File("out.xyz"));
     ASSERT_GE(b.size(), 2u);
     EXPECT_EQ(b[0], 0xFF);
     EXPECT_EQ(b[1], 0xD8);
@@ -396,7 +396,7 @@ TEST(VarnokeIO, LayersFileNeedsAViewAndFailsCleanly) {
   const std::string file = dir.Write("keep.lyr", old);
   io.SaveToFile(file);
   if (io.Aborting()) {
-    EXPECT_EQ(ReadFileBytes(file), old);
+    EXPECT_EQ(ReadFile(file), old);
   }
 }
 

@@ -12,7 +12,7 @@
 #include "bitmap/vkglobals.h"
 #include "io/codecs/jpeg/jpegfilt.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 
 std::vector<uint8_t> MakeJpeg(const TJpegSpec& s) {
   jpeg_compress_struct c{};
@@ -108,4 +108,4 @@ std::vector<std::pair<int, std::vector<uint8_t>>> ListMarkers(const std::vector<
   return out;
 }
 
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

@@ -11,7 +11,7 @@
 #include "platform/vkstreams.h"
 #include "support/codec_test_support.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 
 struct TJpegSpec {
   int width = 16, height = 16;
@@ -41,4 +41,4 @@ bool CmykConversionBuilt();
 // The markers (type, data) of a JPEG file up to the first SOS, as a parser sees them.
 std::vector<std::pair<int, std::vector<uint8_t>>> ListMarkers(const std::vector<uint8_t>& jpeg);
 
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

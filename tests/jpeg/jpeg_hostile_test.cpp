@@ -6,7 +6,7 @@
 #include "io/codecs/jpeg/jpegfilt.h"
 #include "jpeg/jpeg_fixture.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 namespace {
 
 // The file with its frame header (SOF0 or SOF2) claiming width x height.
@@ -106,4 +106,4 @@ TEST(JpegHostile, RepeatedScansBeyondFiveHundredAbortInsteadOfRunningForMinutes)
 }
 
 }  // namespace
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

@@ -9,7 +9,7 @@
 #include "jpeg/jpeg_fixture.h"
 #include "support/corpus.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 namespace {
 
 TEST(JpegRead, StartMarkerWithinTheFirst150Bytes) {
@@ -279,4 +279,4 @@ TEST(JpegRead, DamagedFilesAbort) {
 }
 
 }  // namespace
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

@@ -7,7 +7,7 @@
 #include "io/vkiptc.h"
 #include "jpeg/jpeg_fixture.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 namespace {
 
 void ExpectNear(const TRGB& a, const TRGB& b, int tol) {
@@ -308,4 +308,4 @@ TEST(JpegRead, OrientationAppliedOnRequest) {
 }
 
 }  // namespace
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

@@ -272,17 +272,17 @@ TEST_F(StackFile, FailedFileSaveKeepsTheOldFile) {
   ScratchDir dir;
   const std::string name = dir.File("old.lyr");
   view.LayersSaveToFile(name);
-  const std::vector<uint8_t> before = ReadFileBytes(name);
+  const std::vector<uint8_t> before = ReadFile(name);
   TVarnokeIO io;
   io.SetAttachedVarnokeView(&view);
   io.Params().VKN_Compression = ftWMF;  // there is no metafile writer: the save fails midway
   io.SaveToFileVKN(name);
   EXPECT_TRUE(io.Aborting());
   EXPECT_NE(io.LastError().find("file type 9"), std::string::npos) << io.LastError();
-  EXPECT_EQ(ReadFileBytes(name), before);
+  EXPECT_EQ(ReadFile(name), before);
   // The view's own file form keeps it too.
   EXPECT_THROW(view.LayersSaveToFile(name, ftWMF), EVkException);
-  EXPECT_EQ(ReadFileBytes(name), before);
+  EXPECT_EQ(ReadFile(name), before);
 }
 
 }  // namespace

@@ -12,48 +12,10 @@
 #include "layers/varnokeview.h"
 #include "layers/vklayersfile.h"
 #include "platform/vkstreams.h"
+#include "support/paint.h"
+#include "support/pixels.h"
 
 namespace tessaly::testing {
-
-// Fills a W x H vk24RGB bitmap with a pattern that differs per seed; with alpha, the alpha
-// channel runs through every value (0 included) so that nothing is fully opaque.
-inline void Paint(TVkBitmap& b, int w, int h, int seed, bool alpha) {
-  b.Allocate(w, h, vk24RGB, clBlack, 255);
-  for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<TRGB*>(b.GetScanline(y));
-    for (int x = 0; x < w; ++x)
-      row[x] = {static_cast<uint8_t>(x * 7 + seed), static_cast<uint8_t>(y * 13 + seed * 3),
-                static_cast<uint8_t>((x ^ y) + seed * 5)};
-  }
-  if (!alpha) return;
-  TVkBitmap* a = b.AlphaChannel();
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      a->GetScanline(y)[x] = static_cast<uint8_t>((x + y * w + seed) * 37);
-  a->SyncFull();
-}
-
-// Same size, format, rows and alpha (a missing channel counts as all 255).
-inline ::testing::AssertionResult SamePixels(TVkBitmap& a, TVkBitmap& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
-    return ::testing::AssertionFailure()
-           << a.Width() << "x" << a.Height() << "/" << int(a.PixelFormat()) << " vs " << b.Width()
-           << "x" << b.Height() << "/" << int(b.PixelFormat());
-  const int64_t rowBytes = (int64_t{a.Width()} * PixelFormatFacts(a.PixelFormat()).Bits + 7) / 8;
-  for (int y = 0; y < a.Height(); ++y)
-    if (std::memcmp(a.GetScanline(y), b.GetScanline(y), rowBytes) != 0)
-      return ::testing::AssertionFailure() << "row " << y << " differs";
-  const bool aa = a.HasAlphaChannel(), ba = b.HasAlphaChannel();
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x) {
-      const int va = aa ? a.AlphaChannel()->GetScanline(y)[x] : 255;
-      const int vb = ba ? b.AlphaChannel()->GetScanline(y)[x] : 255;
-      if (va != vb)
-        return ::testing::AssertionFailure()
-               << "alpha at " << x << "," << y << ": " << va << " vs " << vb;
-    }
-  return ::testing::AssertionSuccess();
-}
 
 inline std::vector<uint8_t> Contents(TMemoryStream& s) {
   return std::vector<uint8_t>(s.Memory(), s.Memory() + s.Size());

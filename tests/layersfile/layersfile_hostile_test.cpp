@@ -18,9 +18,9 @@ TEST(LayersFileHostile, FuzzedFileClaiming822083584x1FailsWithoutAllocatingThatS
   // The fuzzer's find: an image record whose pixels are an empty bitmap claims 822083584 x 1,
   // and the image layer after it was first allocated at that claimed size (2.4 GB from 989
   // bytes) before its own, broken, record was read.
-  const auto file = codectest::ReadFile(std::string(TESSALY_SOURCE_DIR) +
-                                        "/tests/data/crashers/layers/"
-                                        "image-record-without-pixels-claims-822083584x1.lyr");
+  const auto file = testing::ReadFile(std::string(TESSALY_SOURCE_DIR) +
+                                      "/tests/data/crashers/layers/"
+                                      "image-record-without-pixels-claims-822083584x1.lyr");
   ASSERT_EQ(file.size(), 989u);
   TVarnokeView view;
   try {

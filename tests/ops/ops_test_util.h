@@ -13,6 +13,7 @@
 
 #include "bitmap/vkxBitmaps.h"
 #include "platform/vkrowbit.h"
+#include "support/pixels.h"
 
 namespace tessaly::testing_ops {
 
@@ -65,27 +66,7 @@ inline std::vector<uint8_t> PixelBytes(TVkBitmap& b, int x, int y) {
                               row + static_cast<size_t>(x + 1) * bpp);
 }
 
-// Same size, format and pixels of every row (the alpha channels compared too when asked); the
-// unused low bits of a 1-bit row's last byte do not count.
-inline bool SamePixels(TVkBitmap& a, TVkBitmap& b, bool withAlpha = true) {
-  if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
-    return false;
-  const size_t n = UsedBytes(a);
-  const int spare = a.BitCount() == 1 ? (8 - a.Width() % 8) % 8 : 0;
-  const uint8_t lastMask = static_cast<uint8_t>(0xFF << spare);
-  for (int y = 0; y < a.Height(); ++y) {
-    const uint8_t* pa = a.GetScanline(y);
-    std::vector<uint8_t> ra(pa, pa + n);
-    const uint8_t* pb = b.GetScanline(y);
-    if (n > 1 && std::memcmp(ra.data(), pb, n - 1) != 0) return false;
-    if (n > 0 && ((ra[n - 1] ^ pb[n - 1]) & lastMask) != 0) return false;
-  }
-  if (!withAlpha) return true;
-  TVkBitmap* aa = a.AlphaChannelOpt();
-  TVkBitmap* ba = b.AlphaChannelOpt();
-  if (!aa || !ba) return !aa && !ba;
-  return SamePixels(*aa, *ba, false);
-}
+using testing::SamePixels;
 
 // Fills the alpha channel (created when missing) with a pattern.
 inline void PatternAlpha(TVkBitmap& b, int seed = 3) {

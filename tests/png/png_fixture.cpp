@@ -8,7 +8,7 @@
 
 #include "io/codecs/png/pngfilt.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 
 namespace {
 void WriteCallback(png_structp png, png_bytep data, size_t n) {
@@ -127,4 +127,4 @@ bool WritePng(TVkBitmap& bmp, TIOParams& params, std::vector<uint8_t>& bytes) {
       bytes, [&](TStream& s, TProgressRec& progress) { PNGWriteStream(s, bmp, params, progress); });
 }
 
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

@@ -13,7 +13,7 @@
 #include "platform/vkstreams.h"
 #include "support/codec_test_support.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 
 struct TPngSpec {
   int width = 2, height = 2;
@@ -45,4 +45,4 @@ bool ReadPng(const std::vector<uint8_t>& bytes, TVkBitmap& bmp, TIOParams& param
 // Runs PNGWriteStream into bytes; false when it aborted.
 bool WritePng(TVkBitmap& bmp, TIOParams& params, std::vector<uint8_t>& bytes);
 
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

@@ -9,7 +9,7 @@
 #include "io/codecs/png/pngfilt.h"
 #include "png/png_fixture.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 namespace {
 
 void PutBigEndian32(std::vector<uint8_t>& out, uint32_t v) {
@@ -125,4 +125,4 @@ TEST(PngHostile, HugeHeaderSizesFailBeforeAllocating) {
 }
 
 }  // namespace
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

@@ -7,7 +7,7 @@
 #include "io/codecs/png/pngfilt.h"
 #include "png/png_fixture.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 namespace {
 
 TVkBitmap Load(const TPngSpec& spec, TIOParams& params) {
@@ -143,8 +143,8 @@ TEST(PngRead, NativeSixteenBitSamplesAndKeysSurviveARoundTrip) {
       {0, 8, {7, 200}, {7}, vk8g, {7, 200}, {0, 255}},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "colour type " << c.colorType << ", " << c.bitDepth
-                                    << " bits, " << c.trns.size() << " key samples");
+    SCOPED_TRACE(::testing::Message() << "colour type " << c.colorType << ", " << c.bitDepth
+                                      << " bits, " << c.trns.size() << " key samples");
     TPngSpec s;
     s.width = 2, s.height = 1, s.colorType = c.colorType, s.bitDepth = c.bitDepth;
     s.pixels = c.pixels, s.trns = c.trns;
@@ -459,4 +459,4 @@ TEST(PngRead, HugeClaimedSizeFailsBeforeAllocating) {
 }
 
 }  // namespace
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

@@ -6,7 +6,7 @@
 #include "platform/vkerrors.h"
 #include "png/png_fixture.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 namespace {
 
 int ColorTypeOf(const std::vector<uint8_t>& png) {
@@ -353,4 +353,4 @@ TEST(PngWrite, PaletteWithPartialAlphaKeepsEveryLevel) {
 }
 
 }  // namespace
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

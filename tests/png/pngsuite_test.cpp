@@ -12,7 +12,7 @@
 #include "png/png_fixture.h"
 #include "support/corpus.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -122,4 +122,4 @@ TEST(PngSuite, CorruptImagesFailInTheCli) {
 }
 
 }  // namespace
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

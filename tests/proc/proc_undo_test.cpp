@@ -8,6 +8,7 @@
 #include "bitmap/vkxBitmaps.h"
 #include "platform/vkgraphics.h"
 #include "proc/varnokeproc.h"
+#include "support/paint.h"
 #include "tests/proc/pending_guard.h"
 
 using namespace tessaly;
@@ -15,11 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Paints the whole bitmap with one colour; a cheap way to give it a recognisable state.
-void Paint(TVkBitmap& bmp, uint8_t v) {
-  for (int y = 0; y < bmp.Height(); ++y)
-    for (int x = 0; x < bmp.Width(); ++x) bmp.SetPixels(x, y, TRGB{v, uint8_t(v + x), uint8_t(y)});
-}
+using tessaly::testing::Paint;
 
 uint8_t StateOf(TVkBitmap& bmp) {
   return bmp.Pixels(0, 0).b;

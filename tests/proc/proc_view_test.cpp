@@ -8,16 +8,14 @@
 #include "platform/vkstreams.h"
 #include "proc/varnokeproc.h"
 #include "proc/vkprocviewlink.h"
+#include "support/paint.h"
 #include "tests/proc/pending_guard.h"
 
 using namespace tessaly;
 
 namespace {
 
-void Paint(TVkBitmap& bmp, uint8_t v) {
-  for (int y = 0; y < bmp.Height(); ++y)
-    for (int x = 0; x < bmp.Width(); ++x) bmp.SetPixels(x, y, TRGB{v, v, v});
-}
+using tessaly::testing::Paint;
 
 // A view with a 6 x 6 background and three image layers on top, the top one current, and a
 // processing component attached to it.

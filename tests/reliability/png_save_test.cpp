@@ -74,7 +74,7 @@ TEST(PngSave, TextWithAKeywordLibpngRefusesIsLeftOutAndTheImageSaves) {
   const std::string outName = dir.File("out.png");
   Result r = Cli(dir, "convert " + in + " " + outName);
   ASSERT_EQ(r.status, 0) << r.err;
-  const Bytes saved = ReadFileBytes(outName);
+  const Bytes saved = ReadFile(outName);
   const Bytes text = FindChunk(saved, "tEXt");
   EXPECT_EQ(std::string(text.begin(), text.end()), std::string("Title") + '\0' + "kept");
   if (std::system("command -v identify >/dev/null 2>&1") != 0) GTEST_SKIP() << "no identify";

@@ -74,14 +74,14 @@ TEST(FullDisk, EverySaveFailsWithExit1AndKeepsTheOldFileByteForByte) {
     const std::set<std::string> before = Names(mount);
     std::string failures;
     for (const Case& c : cases) {
-      const Bytes old = ReadFileBytes(c.output);
+      const Bytes old = ReadFile(c.output);
       const int raw = std::system(CliLine(c.args, errFile).c_str());
       const std::string err = Slurp(errFile);
       const std::string where = std::string("\n") + c.args + ": ";
       if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 1) failures += where + "exit status not 1";
       if (err.find("No space left on device") == std::string::npos || Lines(err) != 1)
         failures += where + "error line \"" + err + "\"";
-      if (ReadFileBytes(c.output) != old) failures += where + "the old file changed";
+      if (ReadFile(c.output) != old) failures += where + "the old file changed";
       if (Names(mount) != before) failures += where + "a temporary file was left";
     }
     return failures;
@@ -133,7 +133,7 @@ TEST(SafeSave, NothingOfASaveInProgressIsVisibleSoAKilledRunLeavesNoFile) {
       true, nullptr, &error);
   EXPECT_TRUE(ok) << error;
   EXPECT_EQ(during, std::set<std::string>{"old.png"});
-  EXPECT_EQ(ReadFileBytes(target), (Bytes{'n', 'e', 'w'}));
+  EXPECT_EQ(ReadFile(target), (Bytes{'n', 'e', 'w'}));
   EXPECT_EQ(Names(dir.path()), std::set<std::string>{"old.png"});
 }
 
@@ -154,7 +154,7 @@ TEST(SafeSave, ExistingDevicesAndFifosAreWrittenInPlaceAndFoldersRefused) {
   const std::string fifo = dir.File("pipe.png");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   Bytes received;
-  std::thread reader([&] { received = ReadFileBytes(fifo); });
+  std::thread reader([&] { received = ReadFile(fifo); });
   Result piped = Cli(dir, "convert " + png + " " + fifo);
   reader.join();
   EXPECT_EQ(piped.status, 0) << piped.err;
@@ -205,7 +205,7 @@ TEST(SafeSave, AFifoGetsTheWritersBytesWithTheirPatchesOrNothing) {
     const std::string fifo = dir.File("pipe.bin");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     Bytes received;
-    std::thread reader([&] { received = ReadFileBytes(fifo); });
+    std::thread reader([&] { received = ReadFile(fifo); });
     std::string error;
     const bool ok = WriteThroughTemporary(fifo, c.write, true, nullptr, &error);
     if (!ok) ::close(::open(fifo.c_str(), O_WRONLY));  // lets the reader see the end

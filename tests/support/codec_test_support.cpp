@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 
 TVkBitmap Flat24(int w, int h, TRGB c) {
   TVkBitmap bmp;
@@ -28,7 +28,7 @@ bool HaveTool(const std::string& program) {
 
 std::string TempPath(const std::string& name) {
   const auto dir =
-      std::filesystem::temp_directory_path() / ("tessaly-codectest-" + std::to_string(::getpid()));
+      std::filesystem::temp_directory_path() / ("tessaly-testing-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   return (dir / name).string();
 }
@@ -43,4 +43,4 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

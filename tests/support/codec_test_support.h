@@ -10,7 +10,7 @@
 #include "io/vkprogress.h"
 #include "platform/vkstreams.h"
 
-namespace tessaly::codectest {
+namespace tessaly::testing {
 
 // A progress record bound to an abort flag and an error text of its own.
 struct TTestProgress {
@@ -68,4 +68,4 @@ std::string TempPath(const std::string& name);
 std::vector<uint8_t> ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
-}  // namespace tessaly::codectest
+}  // namespace tessaly::testing

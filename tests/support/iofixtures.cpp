@@ -137,9 +137,4 @@ std::string ScratchDir::Write(const std::string& name, const Bytes& bytes) const
   return file;
 }
 
-Bytes ReadFileBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace tessaly::testing

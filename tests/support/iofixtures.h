@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/codec_test_support.h"
+
 namespace tessaly::testing {
 
 using Bytes = std::vector<uint8_t>;
@@ -54,6 +56,5 @@ class ScratchDir {
  private:
   std::filesystem::path fPath;
 };
-Bytes ReadFileBytes(const std::string& name);
 
 }  // namespace tessaly::testing

@@ -1,6 +1,7 @@
 #include "support/pixels.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "bitmap/vkxBitmaps.h"
 
@@ -36,6 +37,34 @@ std::string RgbaDifference(const TRgbaPicture& A, const TRgbaPicture& B) {
       return text;
     }
   return "";
+}
+
+::testing::AssertionResult SamePixels(TVkBitmap& A, TVkBitmap& B, bool WithAlpha) {
+  if (A.Width() != B.Width() || A.Height() != B.Height() || A.PixelFormat() != B.PixelFormat())
+    return ::testing::AssertionFailure()
+           << A.Width() << "x" << A.Height() << "/" << PixelFormatName(A.PixelFormat()) << " vs "
+           << B.Width() << "x" << B.Height() << "/" << PixelFormatName(B.PixelFormat());
+  const size_t n = static_cast<size_t>(VkUsedRowBytes(A.Width(), A.BitCount()));
+  const int spare = A.BitCount() == 1 ? (8 - A.Width() % 8) % 8 : 0;
+  const uint8_t lastMask = static_cast<uint8_t>(0xFF << spare);
+  for (int y = 0; y < A.Height() && n > 0; ++y) {
+    const uint8_t* pa = A.GetScanline(y);
+    const std::vector<uint8_t> ra(pa, pa + n);  // A's row, before B's is mapped
+    const uint8_t* pb = B.GetScanline(y);
+    if (std::memcmp(ra.data(), pb, n - 1) != 0 || ((ra[n - 1] ^ pb[n - 1]) & lastMask) != 0)
+      return ::testing::AssertionFailure() << "row " << y << " differs";
+  }
+  if (!WithAlpha) return ::testing::AssertionSuccess();
+  TVkBitmap* aa = A.AlphaChannelOpt();
+  TVkBitmap* ba = B.AlphaChannelOpt();
+  if (!aa || !ba) {
+    if (!aa && !ba) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "only " << (aa ? "the first" : "the second") << " has an alpha channel";
+  }
+  ::testing::AssertionResult alpha = SamePixels(*aa, *ba, false);
+  if (!alpha) return ::testing::AssertionFailure() << "alpha channel: " << alpha.message();
+  return alpha;
 }
 
 }  // namespace tessaly::testing

@@ -90,7 +90,7 @@ TEST(TiffCorpus, ConsensusDecodings) {
     const fs::path ref = corpus / "oracle-refs" / (file + ".png");
     if (!fs::exists(ref)) continue;
     SCOPED_TRACE(file);
-    const Bytes bytes = codectest::ReadFile((corpus / file).string());
+    const Bytes bytes = testing::ReadFile((corpus / file).string());
     int compression, photometric, sampleFormat, bits;
     PageKind(bytes, &compression, &photometric, &sampleFormat, &bits);
     // CMYK is compared through the plain formula, which the peers use too (the editor's default
@@ -135,7 +135,7 @@ TEST(TiffCorpus, GeneratedFormsDecodeToTheirSources) {
     TIOParams p;
     if (row[4] != "-") p.SetImageIndex(std::stoi(row[4]));
     std::string error;
-    ASSERT_TRUE(ReadTiff(codectest::ReadFile((gen / row[2]).string()), bmp, p, &error)) << error;
+    ASSERT_TRUE(ReadTiff(testing::ReadFile((gen / row[2]).string()), bmp, p, &error)) << error;
     if (row[3] == "-") continue;  // lossy or colour-converted: no exact source
     int w = 0, h = 0;
     const std::vector<uint8_t> want = PngRGBA((gen / row[3]).string(), &w, &h);
@@ -161,7 +161,7 @@ TEST(TiffCorpus, FuzzFilesFailCleanly) {
     TVkBitmap bmp;
     TIOParams p;
     std::string error;
-    if (!ReadTiff(codectest::ReadFile(e.path().string()), bmp, p, &error)) {
+    if (!ReadTiff(testing::ReadFile(e.path().string()), bmp, p, &error)) {
       EXPECT_FALSE(error.empty());
     }
     ++seen;

@@ -17,7 +17,7 @@ std::string CorpusDir() {
 
 bool ReadTiff(const Bytes& bytes, TVkBitmap& bmp, TIOParams& p, std::string* error, int* count) {
   TBufferStream s(bytes.data(), static_cast<int64_t>(bytes.size()));
-  codectest::TTestProgress progress;
+  testing::TTestProgress progress;
   TIOMaskPtr mask;
   int pages = 0;
   TIFFReadStream(bmp, s, pages, nullptr, false, false, false, false, mask, false, progress.rec, p);
@@ -29,7 +29,7 @@ bool ReadTiff(const Bytes& bytes, TVkBitmap& bmp, TIOParams& p, std::string* err
 
 bool WriteTiff(TVkBitmap& bmp, TIOParams& p, Bytes& out, std::string* error) {
   TMemoryStream s;
-  codectest::TTestProgress progress;
+  testing::TTestProgress progress;
   TIFFWriteStream(s, false, bmp, progress.rec, p);
   out.assign(s.Memory(), s.Memory() + s.Size());
   if (error) *error = progress.error;
@@ -56,9 +56,9 @@ std::vector<uint8_t> ToRGBA(TVkBitmap& bmp) {
 }
 
 std::vector<uint8_t> PngRGBA(const std::string& path, int* w, int* h) {
-  Bytes bytes = codectest::ReadFile(path);
+  Bytes bytes = testing::ReadFile(path);
   TBufferStream s(bytes.data(), static_cast<int64_t>(bytes.size()));
-  codectest::TTestProgress progress;
+  testing::TTestProgress progress;
   TVkBitmap bmp;
   TIOParams p;
   PNGReadStream(s, bmp, p, false, progress.rec);

@@ -272,7 +272,7 @@ TEST(TiffHostile, FuzzFindingsStayFixed) {
     TVkBitmap bmp;
     TIOParams p;
     std::string error;
-    EXPECT_EQ(ReadTiff(codectest::ReadFile(dir + c.File), bmp, p, &error), c.Decodes) << error;
+    EXPECT_EQ(ReadTiff(testing::ReadFile(dir + c.File), bmp, p, &error), c.Decodes) << error;
     if (!c.Decodes) {
       EXPECT_NE(error.find(c.Message), std::string::npos) << error;
     }

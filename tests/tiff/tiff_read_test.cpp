@@ -13,9 +13,9 @@ namespace tessaly::tifftest {
 namespace {
 
 namespace fs = std::filesystem;
-using codectest::HaveTool;
-using codectest::RunCommand;
-using codectest::TempPath;
+using testing::HaveTool;
+using testing::RunCommand;
+using testing::TempPath;
 
 TVkBitmap Flat(int w, int h, uint8_t v) {
   TVkBitmap b(w, h, vk24RGB);
@@ -35,7 +35,7 @@ std::string ThreePages() {
     Bytes file;
     EXPECT_TRUE(WriteTiff(b, p, file));
     const std::string name = TempPath("page" + std::to_string(i) + ".tif");
-    codectest::WriteFile(name, file);
+    testing::WriteFile(name, file);
     names += " " + name;
   }
   const std::string out = TempPath("three.tif");
@@ -45,7 +45,7 @@ std::string ThreePages() {
 
 TEST(TiffRead, PagesOfAMultiPageFile) {
   if (!HaveTool("tiffcp")) GTEST_SKIP() << "libtiff-tools not installed";
-  const Bytes file = codectest::ReadFile(ThreePages());
+  const Bytes file = testing::ReadFile(ThreePages());
   for (int page = 0; page < 3; ++page) {
     TVkBitmap bmp;
     TIOParams p;
@@ -82,7 +82,7 @@ TEST(TiffRead, CliListsPagesAndPicksOne) {
   ASSERT_EQ(r.status, 0) << r.err;
   TVkBitmap bmp;
   TIOParams p;
-  ASSERT_TRUE(ReadTiff(codectest::ReadFile(out), bmp, p));
+  ASSERT_TRUE(ReadTiff(testing::ReadFile(out), bmp, p));
   EXPECT_EQ(bmp.Width(), 12);
   EXPECT_EQ(bmp.Pixels(0, 0).b, 120);
 }
@@ -97,9 +97,9 @@ TEST(TiffRead, BigEndianLzwWithPredictor) {
     Bytes file;
     ASSERT_TRUE(WriteTiff(b, p, file));
     const std::string le = TempPath("le.tif"), be = TempPath("be.tif");
-    codectest::WriteFile(le, file);
+    testing::WriteFile(le, file);
     ASSERT_EQ(RunCommand("tiffcp -B -c lzw:2 " + le + " " + be + " 2>/dev/null"), 0);
-    const Bytes big = codectest::ReadFile(be);
+    const Bytes big = testing::ReadFile(be);
     ASSERT_EQ(big[0], 'M');
     TVkBitmap back;
     TIOParams q;
@@ -137,7 +137,7 @@ TEST(TiffRead, SeqFilesWithTheSameChecksumDecodeAlike) {
       TIOParams p;
       p.NativePixelFormat = true;
       std::string error;
-      ASSERT_TRUE(ReadTiff(codectest::ReadFile(f.string()), bmp, p, &error)) << error;
+      ASSERT_TRUE(ReadTiff(testing::ReadFile(f.string()), bmp, p, &error)) << error;
       const std::vector<uint8_t> rgba = ToRGBA(bmp);
       if (first.empty()) {
         first = rgba;
@@ -155,7 +155,7 @@ TEST(TiffRead, FaxPagesAreBilevel) {
   if (!fs::exists(file)) GTEST_SKIP() << "corpus not found";
   TVkBitmap bmp;
   TIOParams p;
-  ASSERT_TRUE(ReadTiff(codectest::ReadFile(file.string()), bmp, p));
+  ASSERT_TRUE(ReadTiff(testing::ReadFile(file.string()), bmp, p));
   EXPECT_EQ(bmp.PixelFormat(), vk1g);
   EXPECT_EQ(p.TIFF_Compression, ioTIFF_G4FAX);
 }

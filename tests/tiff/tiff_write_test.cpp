@@ -12,9 +12,9 @@
 namespace tessaly::tifftest {
 namespace {
 
-using codectest::HaveTool;
-using codectest::RunCommand;
-using codectest::TempPath;
+using testing::HaveTool;
+using testing::RunCommand;
+using testing::TempPath;
 
 // An odd-sized picture with every kind of neighbour the predictors and run codings meet.
 TVkBitmap Picture(int w = 37, int h = 23) {
@@ -131,11 +131,11 @@ TEST_P(TiffWriteForms, PeersReadTheSamePixels) {
   Bytes file;
   ASSERT_TRUE(WriteTiff(src, p, file));
   const std::string path = TempPath(std::string(f.Name) + ".tif");
-  codectest::WriteFile(path, file);
+  testing::WriteFile(path, file);
   const std::string warnings = TempPath(std::string(f.Name) + ".err");
   EXPECT_EQ(RunCommand("tiffinfo -D " + path + " >/dev/null 2>" + warnings), 0);
-  EXPECT_TRUE(codectest::ReadFile(warnings).empty())
-      << std::string(codectest::ReadFile(warnings).begin(), codectest::ReadFile(warnings).end());
+  EXPECT_TRUE(testing::ReadFile(warnings).empty())
+      << std::string(testing::ReadFile(warnings).begin(), testing::ReadFile(warnings).end());
 
   TVkBitmap ours;
   TIOParams q;
@@ -153,7 +153,7 @@ TEST_P(TiffWriteForms, PeersReadTheSamePixels) {
   ASSERT_EQ(RunCommand("tiff2rgba " + path + " " + rgba + " 2>/dev/null"), 0);
   TVkBitmap peer;
   TIOParams r;
-  ASSERT_TRUE(ReadTiff(codectest::ReadFile(rgba), peer, r));
+  ASSERT_TRUE(ReadTiff(testing::ReadFile(rgba), peer, r));
   const int tolerance = f.Compression == ioTIFF_JPEG ? 8 : f.Photometric == ioTIFF_CMYK ? 255 : 1;
   if (tolerance < 255) {
     EXPECT_LE(MaxDifference(premultiplied(ToRGBA(peer)), premultiplied(mine)), tolerance + 1);
@@ -196,14 +196,14 @@ TEST(TiffWrite, LongLzwStripsReadInLibtiff) {
     Bytes file;
     ASSERT_TRUE(WriteTiff(b, p, file));
     const std::string path = TempPath("long_lzw.tif"), rgba = TempPath("long_lzw_rgba.tif");
-    codectest::WriteFile(path, file);
+    testing::WriteFile(path, file);
     const std::string warnings = TempPath("long_lzw.err");
     EXPECT_EQ(RunCommand("tiffinfo -D " + path + " >/dev/null 2>" + warnings), 0);
-    EXPECT_TRUE(codectest::ReadFile(warnings).empty());
+    EXPECT_TRUE(testing::ReadFile(warnings).empty());
     ASSERT_EQ(RunCommand("tiff2rgba " + path + " " + rgba + " 2>/dev/null"), 0);
     TVkBitmap peer;
     TIOParams r;
-    ASSERT_TRUE(ReadTiff(codectest::ReadFile(rgba), peer, r));
+    ASSERT_TRUE(ReadTiff(testing::ReadFile(rgba), peer, r));
     EXPECT_EQ(MaxDifference(ToRGBA(peer), ToRGBA(b)), 0);
   }
 }
@@ -285,10 +285,10 @@ TEST(TiffWrite, ExifAndPageFieldsRoundTrip) {
   EXPECT_EQ(q.TIFF_PageCount, 1);
   if (HaveTool("tiffinfo")) {
     const std::string path = TempPath("exif.tif");
-    codectest::WriteFile(path, file);
+    testing::WriteFile(path, file);
     const std::string err = TempPath("exif.err");
     EXPECT_EQ(RunCommand("tiffinfo -D " + path + " >/dev/null 2>" + err), 0);
-    EXPECT_TRUE(codectest::ReadFile(err).empty());
+    EXPECT_TRUE(testing::ReadFile(err).empty());
   }
 }
 
@@ -314,7 +314,7 @@ TEST(TiffWrite, InsertLinksANewPageIntoTheChain) {
   ASSERT_TRUE(WriteTiff(a, p, file));
   TMemoryStream s;
   s.Write(file.data(), static_cast<int64_t>(file.size()));
-  codectest::TTestProgress progress;
+  testing::TTestProgress progress;
   p.TIFF_ImageIndex = 5;  // past the end: appended
   EXPECT_EQ(TIFFWriteStream(s, true, b, progress.rec, p), 2);
   p.TIFF_ImageIndex = 0;
@@ -333,16 +333,16 @@ TEST(TiffWrite, InsertLinksANewPageIntoTheChain) {
   }
   if (HaveTool("tiffinfo")) {
     const std::string path = TempPath("inserted.tif"), err = TempPath("inserted.err");
-    codectest::WriteFile(path, all);
+    testing::WriteFile(path, all);
     EXPECT_EQ(RunCommand("tiffinfo -D " + path + " >/dev/null 2>" + err), 0);
-    EXPECT_TRUE(codectest::ReadFile(err).empty());
+    EXPECT_TRUE(testing::ReadFile(err).empty());
   }
   // A big-endian file is refused.
   Bytes be = all;
   be[0] = be[1] = 'M';
   TMemoryStream m;
   m.Write(be.data(), static_cast<int64_t>(be.size()));
-  codectest::TTestProgress refused;
+  testing::TTestProgress refused;
   TIFFWriteStream(m, true, a, refused.rec, p);
   EXPECT_TRUE(refused.aborting);
 }
