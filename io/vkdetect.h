@@ -27,19 +27,8 @@ bool CanReadFile(const std::string& FileName, bool MediaAnswer);
 // Frames, pages or icons of a file, for warning about multi-frame files.
 int FileFrameCount(const std::string& FileName);
 
-// Shared header tests, each restoring the stream position.
-
-// Icon (Type 1) or cursor (Type 2) directory; Count receives the entry count when it passes.
-bool TryIconDirectory(TStream& Stream, int Type, int* Count = nullptr);
-// The count word of an icon header (-1 when unreadable).
-int IconHeaderCount(TStream& Stream);
-// "P1".."P6" followed by a positive width and height.
-bool TryPXMHeader(TStream& Stream);
-// DCX magic and every page offset of the table below the stream size.
-bool TryDCXHeader(TStream& Stream);
-// Entries of a DCX page table before the first 0 (at most 1024); -1 without the magic.
-int DCXTablePageCount(TStream& Stream);
-// The position of the JPEG start marker beginning within the next 150 bytes, or -1.
+// The position of the JPEG start marker beginning within the next 150 bytes, or -1 (the stream
+// position is restored).
 int64_t FindJPEGStartMarker(TStream& Stream);
 
 }  // namespace tessaly

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "io/codecs/ico/icofilter.h"
 #include "io/vkdetect.h"
 #include "io/vkformats.h"
 #include "platform/vkstreams.h"

@@ -9,7 +9,6 @@
 #include "io/codecs/ico/icofilter.h"
 #include "io/codecs/vkcodecrow.h"
 #include "io/vkcodecdispatch.h"
-#include "io/vkdetect.h"
 #include "io/vkpeek.h"
 
 namespace tessaly {

@@ -25,4 +25,11 @@ void CURWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params,
                     std::span<const int> BitCounts, std::span<const TIOSize> Sizes,
                     TProgressRec& Progress);
 
+// The detection test, restoring the stream position: an icon (Type 1) or cursor (Type 2) header
+// with at least one entry, and entries whose image is not empty and starts after the entry;
+// Count receives the entry count when it passes.
+bool TryIconDirectory(TStream& Stream, int Type, int* Count = nullptr);
+// The count word of an icon header (-1 when unreadable).
+int IconHeaderCount(TStream& Stream);
+
 }  // namespace tessaly

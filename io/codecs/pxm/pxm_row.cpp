@@ -3,7 +3,6 @@
 #include "io/codecs/pxm/pxmfilter.h"
 #include "io/codecs/vkcodecrow.h"
 #include "io/vkcodecdispatch.h"
-#include "io/vkdetect.h"
 
 namespace tessaly {
 

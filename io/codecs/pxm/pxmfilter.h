@@ -16,4 +16,8 @@ void PXMWriteStream(TStream& Stream, TVkBitmap& Bitmap, TIOParams& Params, TProg
 // left unchanged; empty when the stream does not start with one.
 std::vector<int64_t> PXMImageOffsets(TStream& Stream);
 
+// The detection test, restoring the stream position: "P1".."P6" followed by a positive width and
+// height.
+bool TryPXMHeader(TStream& Stream);
+
 }  // namespace tessaly
