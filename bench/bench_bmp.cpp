@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "bench/bench_support.h"
 #include "bitmap/vkxBitmaps.h"
 #include "io/varnokeio.h"
 #include "platform/vkstreams.h"
@@ -24,7 +25,6 @@ std::unique_ptr<TVkBitmap> MakePicture(Kind kind) {
     seed = seed * 1664525u + 1013904223u;
     return static_cast<int>(seed >> 27) - 16;
   };
-  auto clamp = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
   if (kind == kRle8) {
     auto b = std::make_unique<TVkBitmap>(kWidth, kHeight, vk8p, 0);
     for (int i = 0; i < 256; ++i)
@@ -36,24 +36,7 @@ std::unique_ptr<TVkBitmap> MakePicture(Kind kind) {
     }
     return b;
   }
-  auto b = std::make_unique<TVkBitmap>(kWidth, kHeight, vk24RGB, -1, 255);
-  for (int y = 0; y < kHeight; ++y) {
-    uint8_t* row = b->GetScanline(y);
-    for (int x = 0; x < kWidth; ++x) {
-      row[3 * x] = clamp(x * 255 / kWidth + noise());
-      row[3 * x + 1] = clamp(y * 255 / kHeight + noise());
-      row[3 * x + 2] = clamp(128 + noise());
-    }
-  }
-  if (kind == k32Alpha) {
-    TVkBitmap* a = b->AlphaChannel();
-    for (int y = 0; y < kHeight; ++y) {
-      uint8_t* row = a->GetScanline(y);
-      for (int x = 0; x < kWidth; ++x) row[x] = static_cast<uint8_t>((x + y) & 0xFF);
-    }
-    a->SetFull(false);
-  }
-  return b;
+  return bench::MakePhoto(kWidth, kHeight, {.Alpha = kind == k32Alpha});
 }
 
 TMemoryStream Encode(TVkBitmap& bmp, Kind kind) {
@@ -70,27 +53,13 @@ TMemoryStream Encode(TVkBitmap& bmp, Kind kind) {
 
 void BM_Encode(benchmark::State& state, Kind kind) {
   auto bmp = MakePicture(kind);
-  int64_t bytes = 0;
-  for (auto _ : state) {
-    TMemoryStream s = Encode(*bmp, kind);
-    bytes = s.Size();
-    benchmark::DoNotOptimize(bytes);
-  }
-  state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
-  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+  bench::EncodeLoop(state, int64_t(kWidth) * kHeight, [&] { return Encode(*bmp, kind); });
 }
 
 void BM_Decode(benchmark::State& state, Kind kind) {
   auto bmp = MakePicture(kind);
   TMemoryStream file = Encode(*bmp, kind);
-  TVkBitmap target;
-  for (auto _ : state) {
-    file.SetPosition(0);
-    TVarnokeIO io(&target);
-    if (!io.LoadFromStream(file, ftBMP)) state.SkipWithError("decode failed");
-    benchmark::DoNotOptimize(target.GetScanline(0));
-  }
-  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+  bench::DecodeLoop(state, file, ftBMP, int64_t(kWidth) * kHeight);
 }
 
 BENCHMARK_CAPTURE(BM_Decode, bmp24, k24)->Unit(benchmark::kMillisecond);

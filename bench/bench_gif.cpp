@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "bench/bench_support.h"
 #include "bitmap/vkxBitmaps.h"
 #include "io/codecs/gif/giffilter.h"
 #include "platform/vkstreams.h"
@@ -14,24 +15,9 @@ namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 
-// A gradient with seeded noise: photographic detail with far more than 256 colours.
+// Photographic detail with far more than 256 colours.
 std::unique_ptr<TVkBitmap> MakePhoto() {
-  auto b = std::make_unique<TVkBitmap>(kWidth, kHeight, vk24RGB, -1, 255);
-  uint32_t seed = 7;
-  auto noise = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<int>(seed >> 27) - 16;  // -16..15
-  };
-  auto clamp = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
-  for (int y = 0; y < kHeight; ++y) {
-    uint8_t* row = b->GetScanline(y);
-    for (int x = 0; x < kWidth; ++x) {
-      row[3 * x] = clamp(x * 255 / kWidth + noise());
-      row[3 * x + 1] = clamp(y * 255 / kHeight + noise());
-      row[3 * x + 2] = clamp(128 + noise());
-    }
-  }
-  return b;
+  return bench::MakePhoto(kWidth, kHeight);
 }
 
 struct TProgress {

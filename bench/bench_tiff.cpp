@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bitmap/vkxBitmaps.h"
 #include "io/codecs/tiff/tiffilt.h"
 #include "platform/vkstreams.h"
@@ -21,24 +22,9 @@ namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 
-// A gradient with seeded noise, so that the coders see photographic detail.
+// A gradient with seeded noise and stripes, so that the coders see photographic detail.
 std::unique_ptr<TVkBitmap> MakePicture() {
-  auto b = std::make_unique<TVkBitmap>(kWidth, kHeight, vk24RGB, -1, 255);
-  uint32_t seed = 7;
-  auto noise = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<int>(seed >> 28) - 8;  // -8..7
-  };
-  auto clamp = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
-  for (int y = 0; y < kHeight; ++y) {
-    uint8_t* row = b->GetScanline(y);
-    for (int x = 0; x < kWidth; ++x) {
-      row[3 * x] = clamp(x * 255 / kWidth + noise());
-      row[3 * x + 1] = clamp(y * 255 / kHeight + noise());
-      row[3 * x + 2] = clamp(128 + (x / 50 % 2) * 40 + noise());
-    }
-  }
-  return b;
+  return bench::MakePhoto(kWidth, kHeight, {.NoiseBits = 4, .StripeLift = 40});
 }
 
 std::vector<uint8_t> Encode(TVkBitmap& bmp, TIOTIFFCompression c) {

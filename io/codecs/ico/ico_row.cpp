@@ -102,44 +102,41 @@ std::vector<TVkFrameFacts> Describe(TStream& s) {
   return frames;
 }
 
+// The rows of both kinds: the same entries, cursors with a hot spot.
+TVkCodecRow IconRow(TIOFileType type, const char* name, const char* extensions, int registryOrder,
+                    int saveOrder, TVkDetectStep detect) {
+  TVkCodecRow r;
+  r.FileType = type;
+  r.FullName = name;
+  r.MaxSide = ico::kMaxSide;
+  r.Extensions = extensions;
+  r.RegistryOrder = registryOrder;
+  r.SaveOrder = saveOrder;
+  r.Detect = {detect};
+  r.Prepare = Prepare;
+  r.Describe = Describe;
+  return r;
+}
+
 }  // namespace
 
 const TVkCodecRow& CodecRow_ico() {
   static const TVkCodecRow row = [] {
-    TVkCodecRow r;
-    r.FileType = ftICO;
-    r.FullName = "Windows Icon";
-    r.MaxSide = ico::kMaxSide;
-    r.Extensions = "ICO";
-    r.RegistryOrder = 7;
-    r.SaveOrder = 12;
-    r.Detect = {{11, SniffIcon}};
+    TVkCodecRow r = IconRow(ftICO, "Windows Icon", "ICO", 7, 12, {11, SniffIcon});
     r.Read = ReadIcon;
     r.Write = WriteIcon;
-    r.Prepare = Prepare;
     r.Count = IconHeaderCount;
-    r.Describe = Describe;
     return r;
   }();
   return row;
 }
 
-// Cursors are written too (the same entries with a hot spot), which the original system lacked.
 const TVkCodecRow& CodecRow_cur() {
   static const TVkCodecRow row = [] {
-    TVkCodecRow r;
-    r.FileType = ftCUR;
-    r.FullName = "Windows Cursor";
-    r.MaxSide = ico::kMaxSide;
-    r.Extensions = "CUR";
-    r.RegistryOrder = 8;
-    r.SaveOrder = 25;
-    r.Detect = {{12, SniffCursor}};
+    TVkCodecRow r = IconRow(ftCUR, "Windows Cursor", "CUR", 8, 25, {12, SniffCursor});
     r.Read = ReadCursor;
     r.Write = WriteCursor;
-    r.Prepare = Prepare;
     r.Count = CountCursors;
-    r.Describe = Describe;
     return r;
   }();
   return row;
