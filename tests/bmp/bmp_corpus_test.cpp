@@ -13,16 +13,12 @@
 
 #include "bmp/bmp_fixture.h"
 #include "io/varnokeio.h"
+#include "support/corpus.h"
 
 namespace tessaly::bmptest {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path Corpus() {
-  const char* env = std::getenv("TESSALY_CORPUS");
-  return env != nullptr ? fs::path(env) : fs::path(TESSALY_CORPUS_DIR);
-}
 
 struct Image {
   bool ok = false;
@@ -65,23 +61,11 @@ bool Same(const Image& got, const Image& want) {
   return true;
 }
 
-std::vector<std::vector<std::string>> Tsv(const fs::path& path) {
-  std::vector<std::vector<std::string>> rows;
-  std::ifstream f(path);
-  for (std::string line; std::getline(f, line);) {
-    std::vector<std::string> cols;
-    std::stringstream ss(line);
-    for (std::string c; std::getline(ss, c, '\t');) cols.push_back(c);
-    rows.push_back(cols);
-  }
-  return rows;
-}
-
 TEST(BmpCorpus, GeneratedFilesDecodeToTheirSources) {
-  const fs::path dir = Corpus() / "generated";
+  const fs::path dir = testing::CorpusDir() / "generated";
   if (!fs::exists(dir / "MANIFEST.tsv")) GTEST_SKIP() << "no generated/ corpus in " << dir;
   int n = 0;
-  for (const auto& row : Tsv(dir / "MANIFEST.tsv")) {
+  for (const auto& row : testing::ReadTsv(dir / "MANIFEST.tsv")) {
     if (row.size() < 4 || row[0] != "bmp") continue;
     SCOPED_TRACE(row[2]);
     const Image got = Load(dir / row[2]);
@@ -93,22 +77,22 @@ TEST(BmpCorpus, GeneratedFilesDecodeToTheirSources) {
 }
 
 TEST(BmpCorpus, PeerSuitesDecodeAsTheConsensus) {
-  const fs::path refs = Corpus() / "oracle-refs";
+  const fs::path refs = testing::CorpusDir() / "oracle-refs";
   if (!fs::exists(refs / "consensus.tsv")) GTEST_SKIP() << "no oracle-refs/ in " << refs;
   int n = 0;
-  for (const auto& row : Tsv(refs / "consensus.tsv")) {
+  for (const auto& row : testing::ReadTsv(refs / "consensus.tsv")) {
     if (row.size() < 3 || row[1] != "bmp" || row[2] != "CONSENSUS") continue;
     const std::string& file = row[0];
     if (file.rfind("image-rs/", 0) != 0 && file.rfind("pillow/", 0) != 0 &&
         file.rfind("golang-x-image/", 0) != 0)
       continue;
     SCOPED_TRACE(file);
-    const Image got = Load(Corpus() / file);
+    const Image got = Load(testing::CorpusDir() / file);
     ASSERT_TRUE(got.ok) << got.error;
     EXPECT_TRUE(Same(got, Load(refs / (file + ".png"))));
     ++n;
   }
-  const fs::path golang = Corpus() / "golang-x-image" / "testdata";
+  const fs::path golang = testing::CorpusDir() / "golang-x-image" / "testdata";
   for (const char* name :
        {"bmp_1bpp", "bmp_4bpp", "bmp_8bpp", "colormap", "colormap-0", "colormap-251", "video-001",
         "yellow_rose-small", "yellow_rose-small-v5"}) {

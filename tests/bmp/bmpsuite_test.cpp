@@ -19,11 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Corpus() {
-  return tessaly::testing::CorpusDir();
-}
 fs::path Suite() {
-  return Corpus() / "bmpsuite";
+  return testing::CorpusDir() / "bmpsuite";
 }
 
 // "g/name.bmp" -> the reference PNGs listed after it on the suite's page.

@@ -11,16 +11,12 @@
 
 #include "ico/ico_fixture.h"
 #include "io/varnokeio.h"
+#include "support/corpus.h"
 
 namespace tessaly::icotest {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path Corpus() {
-  const char* env = std::getenv("TESSALY_CORPUS");
-  return env != nullptr ? fs::path(env) : fs::path(TESSALY_CORPUS_DIR);
-}
 
 struct Image {
   bool ok = false;
@@ -71,23 +67,11 @@ bool SomeEntryIs(const fs::path& file, const Image& want, std::string* error) {
   return false;
 }
 
-std::vector<std::vector<std::string>> Tsv(const fs::path& path) {
-  std::vector<std::vector<std::string>> rows;
-  std::ifstream f(path);
-  for (std::string line; std::getline(f, line);) {
-    std::vector<std::string> cols;
-    std::stringstream ss(line);
-    for (std::string c; std::getline(ss, c, '\t');) cols.push_back(c);
-    rows.push_back(cols);
-  }
-  return rows;
-}
-
 TEST(IcoCorpus, GeneratedFilesDecodeToTheirSources) {
-  const fs::path dir = Corpus() / "generated";
+  const fs::path dir = testing::CorpusDir() / "generated";
   if (!fs::exists(dir / "MANIFEST.tsv")) GTEST_SKIP() << "no generated/ corpus in " << dir;
   int n = 0;
-  for (const auto& row : Tsv(dir / "MANIFEST.tsv")) {
+  for (const auto& row : testing::ReadTsv(dir / "MANIFEST.tsv")) {
     if (row.size() < 4 || (row[0] != "ico" && row[0] != "cur")) continue;
     SCOPED_TRACE(row[2]);
     // A multi-size file lists several sources, one per entry ("a|b|c"): each must be found.
@@ -102,15 +86,16 @@ TEST(IcoCorpus, GeneratedFilesDecodeToTheirSources) {
 }
 
 TEST(IcoCorpus, PeerSuitesDecodeAsTheConsensus) {
-  const fs::path refs = Corpus() / "oracle-refs";
+  const fs::path refs = testing::CorpusDir() / "oracle-refs";
   if (!fs::exists(refs / "consensus.tsv")) GTEST_SKIP() << "no oracle-refs/ in " << refs;
   int n = 0;
-  for (const auto& row : Tsv(refs / "consensus.tsv")) {
+  for (const auto& row : testing::ReadTsv(refs / "consensus.tsv")) {
     if (row.size() < 3 || (row[1] != "ico" && row[1] != "cur") || row[2] != "CONSENSUS") continue;
     if (row[0].rfind("image-rs/", 0) != 0 && row[0].rfind("pillow/", 0) != 0) continue;
     SCOPED_TRACE(row[0]);
     std::string error;
-    EXPECT_TRUE(SomeEntryIs(Corpus() / row[0], Reference(refs / (row[0] + ".png")), &error))
+    EXPECT_TRUE(
+        SomeEntryIs(testing::CorpusDir() / row[0], Reference(refs / (row[0] + ".png")), &error))
         << error;
     ++n;
   }

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace tessaly::testing {
 
 std::filesystem::path CorpusDir();
+// The lines of a tab-separated file (a corpus manifest), each split into its columns.
+std::vector<std::vector<std::string>> ReadTsv(const std::filesystem::path& Path);
 
 }  // namespace tessaly::testing
