@@ -158,7 +158,7 @@ TEST(SmallCodecsCorpus, EveryFileWithAReferenceDecodesToIt) {
         LoadFile(root + "/" + c.file, ftUnknown, [&](TIOParams& p) { p.SetImageIndex(c.frame); });
     EXPECT_TRUE(r.ok) << r.error;
     if (!r.ok) continue;
-    const bool fiveBits = FiveBitTarga(ReadBytes(root + "/" + c.file), c.file);
+    const bool fiveBits = FiveBitTarga(ReadFile(root + "/" + c.file), c.file);
     // A Targa whose alpha bytes are all 0 loads opaque.
     const bool opaque = AllAlphaZero(ref) && fs::path(c.file).extension() == ".tga";
     auto map = [&](TRGBA e) {
@@ -167,7 +167,7 @@ TEST(SmallCodecsCorpus, EveryFileWithAReferenceDecodesToIt) {
       if (opaque) e.a = 255;
       return e;
     };
-    const int tolerance = SixteenBitPng(ReadBytes(root + "/" + c.reference)) ? 1 : 0;
+    const int tolerance = SixteenBitPng(ReadFile(root + "/" + c.reference)) ? 1 : 0;
     EXPECT_EQ(SamePixels(r.bitmap, ref, map, tolerance), "");
     ++compared[fs::path(c.file).extension().string()];
   }

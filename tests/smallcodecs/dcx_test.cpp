@@ -82,7 +82,7 @@ TEST(Dcx, InsertingAtZeroPutsTheNewPageFirst) {
 }
 
 TEST(Dcx, SavingWritesAOnePageFileAndInsertToFileAddsPages) {
-  const std::string path = Temp("pages.dcx");
+  const std::string path = TempPath("pages.dcx");
   TVkBitmap first = Flat(5, 3, PageColour(1));
   TVarnokeIO io(&first);
   io.Params().SetImageIndex(0);
@@ -143,27 +143,27 @@ TEST(Dcx, AStreamThatIsNotADcxKeepsItsContent) {
 }
 
 TEST(Dcx, FramesCommandInsertsReplacesAndDeletesPages) {
-  const std::string dcx = Temp("cli.dcx"), png = Temp("page.png");
-  WriteBytes(dcx, ThreePages());
-  WriteBytes(png, Save(Flat(6, 2, PageColour(7)), ftPNG));
+  const std::string dcx = TempPath("cli.dcx"), png = TempPath("page.png");
+  WriteFile(dcx, ThreePages());
+  WriteFile(png, Save(Flat(6, 2, PageColour(7)), ftPNG));
   const std::string cli = TESSALY_CLI;
   auto page = [&](int index) {
     return LoadFile(dcx, ftDCX, [&](TIOParams& p) { p.SetImageIndex(index); });
   };
-  ASSERT_EQ(RunShell(cli + " frames insert " + dcx + " --at 1 " + png), 0);
+  ASSERT_EQ(RunCommand(cli + " frames insert " + dcx + " --at 1 " + png), 0);
   EXPECT_EQ(page(0).params.ImageCount(), 4);
   EXPECT_EQ(page(1).bitmap.Pixels(5, 1), PageColour(7));
   EXPECT_EQ(page(2).bitmap.Pixels(0, 0), PageColour(1));
-  ASSERT_EQ(RunShell(cli + " frames replace " + dcx + " --at 3 " + png), 0);
+  ASSERT_EQ(RunCommand(cli + " frames replace " + dcx + " --at 3 " + png), 0);
   EXPECT_EQ(page(3).bitmap.Pixels(0, 0), PageColour(7));
-  ASSERT_EQ(RunShell(cli + " frames delete " + dcx + " --at 0"), 0);
+  ASSERT_EQ(RunCommand(cli + " frames delete " + dcx + " --at 0"), 0);
   TLoaded first = page(0);
   EXPECT_EQ(first.params.ImageCount(), 3);
   EXPECT_EQ(first.bitmap.Pixels(0, 0), PageColour(7));
   // A page that is not there: exit 1, the file as it was.
-  const Bytes before = ReadBytes(dcx);
-  EXPECT_EQ(RunShell(cli + " frames delete " + dcx + " --at 9 2> /dev/null"), 1);
-  EXPECT_EQ(ReadBytes(dcx), before);
+  const Bytes before = ReadFile(dcx);
+  EXPECT_EQ(RunCommand(cli + " frames delete " + dcx + " --at 9 2> /dev/null"), 1);
+  EXPECT_EQ(ReadFile(dcx), before);
 }
 
 }  // namespace

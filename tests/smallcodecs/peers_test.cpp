@@ -95,10 +95,10 @@ TEST(SmallCodecsPeers, OurFilesReadBackIdenticallyInThePeers) {
           },
           &error);
       ASSERT_FALSE(file.empty()) << error;
-      const std::string in = Temp(std::string("ours.") + c.ext), out = Temp("peer.png");
-      WriteBytes(in, file);
+      const std::string in = TempPath(std::string("ours.") + c.ext), out = TempPath("peer.png");
+      WriteFile(in, file);
       std::remove(out.c_str());
-      ASSERT_EQ(RunShell(Fill(c.command, in, out)), 0) << Fill(c.command, in, out);
+      ASSERT_EQ(RunCommand(Fill(c.command, in, out)), 0) << Fill(c.command, in, out);
       TLoaded peer = LoadFile(out, ftPNG);
       ASSERT_TRUE(peer.ok) << peer.error;
       EXPECT_EQ(SamePixels(peer.bitmap, src), "") << w << "x" << h;
@@ -119,10 +119,10 @@ TEST(SmallCodecsPeers, NetpbmHeadersOfOurFiles) {
       p.BitsPerSample = bits, p.SamplesPerPixel = samples;
       p.PXM_Comments = {"a comment"};
     });
-    const std::string in = Temp("header.pnm"), out = Temp("pamfile.txt");
-    WriteBytes(in, f);
-    ASSERT_EQ(RunShell("pamfile " + in + " > " + out), 0);
-    const Bytes text = ReadBytes(out);
+    const std::string in = TempPath("header.pnm"), out = TempPath("pamfile.txt");
+    WriteFile(in, f);
+    ASSERT_EQ(RunCommand("pamfile " + in + " > " + out), 0);
+    const Bytes text = ReadFile(out);
     EXPECT_NE(std::string(text.begin(), text.end()).find(want), std::string::npos)
         << std::string(text.begin(), text.end());
   }
@@ -136,16 +136,16 @@ TEST(SmallCodecsPeers, SixteenBitGrayReadsTheSameInThePeers) {
   gray.Allocate(w, h, vk16g);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) gray.SetPixels_vk16g(x, y, uint16_t(x * 1777 + y * 5003 + 1));
-  const std::string in = Temp("deep.pgm");
+  const std::string in = TempPath("deep.pgm");
   std::string error;
   ASSERT_TRUE(SaveFile(
       gray, in, [](TIOParams& p) { p.BitsPerSample = 16, p.SamplesPerPixel = 1; }, &error))
       << error;
   bool ranAny = false;
   if (HaveTool("pamfile")) {
-    const std::string out = Temp("pamfile.txt");
-    ASSERT_EQ(RunShell("pamfile " + in + " > " + out), 0);
-    const Bytes text = ReadBytes(out);
+    const std::string out = TempPath("pamfile.txt");
+    ASSERT_EQ(RunCommand("pamfile " + in + " > " + out), 0);
+    const Bytes text = ReadFile(out);
     EXPECT_NE(std::string(text.begin(), text.end()).find("PGM raw, 37 by 11  maxval 65535"),
               std::string::npos)
         << std::string(text.begin(), text.end());
@@ -160,9 +160,9 @@ TEST(SmallCodecsPeers, SixteenBitGrayReadsTheSameInThePeers) {
       std::cout << "skipping " << tool << ": it is not installed\n";
       continue;
     }
-    const std::string out = Temp("peer16.png");
+    const std::string out = TempPath("peer16.png");
     std::remove(out.c_str());
-    ASSERT_EQ(RunShell(Fill(command, in, out)), 0) << Fill(command, in, out);
+    ASSERT_EQ(RunCommand(Fill(command, in, out)), 0) << Fill(command, in, out);
     TLoaded peer = LoadFile(out, ftPNG, [](TIOParams& p) { p.NativePixelFormat = true; });
     ASSERT_TRUE(peer.ok) << peer.error;
     ASSERT_EQ(peer.bitmap.PixelFormat(), vk16g);
@@ -185,8 +185,8 @@ TEST(SmallCodecsPeers, OddMaximumValuesAgreeWithNetpbmWithinOne) {
   if (!HaveTool("pamdepth")) GTEST_SKIP() << "pamdepth (netpbm) is not installed";
   for (const char* f : {"generated/pnm/p5_maxval100.pgm", "generated/pnm/p6_maxval1023.ppm"}) {
     SCOPED_TRACE(f);
-    const std::string out = Temp("netpbm.png");
-    ASSERT_EQ(RunShell("pamdepth 255 " + root + "/" + f + " | pamtopng > " + out), 0);
+    const std::string out = TempPath("netpbm.png");
+    ASSERT_EQ(RunCommand("pamdepth 255 " + root + "/" + f + " | pamtopng > " + out), 0);
     TLoaded ours = LoadFile(root + "/" + f), peer = LoadFile(out, ftPNG);
     ASSERT_TRUE(ours.ok) << ours.error;
     EXPECT_EQ(SamePixels(ours.bitmap, peer.bitmap, nullptr, 1), "");

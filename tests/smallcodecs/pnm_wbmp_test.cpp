@@ -118,7 +118,7 @@ TEST(Pnm, SixteenBitGrayFilesKeepTheirWords) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.header);
-    const std::string path = Temp("deep.pgm");
+    const std::string path = TempPath("deep.pgm");
     std::string error;
     ASSERT_TRUE(SaveFile(
         gray, path,
@@ -128,7 +128,7 @@ TEST(Pnm, SixteenBitGrayFilesKeepTheirWords) {
         },
         &error))
         << error;
-    const Bytes f = ReadBytes(path);
+    const Bytes f = ReadFile(path);
     ASSERT_GE(f.size(), c.header.size());
     EXPECT_EQ(AsText(Bytes(f.begin(), f.begin() + c.header.size())), c.header);
     EXPECT_EQ(Bytes(f.begin() + c.header.size(), f.end()), c.samplesWritten);

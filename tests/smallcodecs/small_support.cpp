@@ -1,11 +1,7 @@
 #include "smallcodecs/small_support.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "io/varnokeio.h"
 #include "platform/vkstreams.h"
@@ -129,44 +125,8 @@ std::string CorpusRoot() {
   return fs::is_directory(dir) ? dir.string() : "";
 }
 
-int RunShell(const std::string& command) {
-  const int rc = std::system(command.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-bool HaveTool(const std::string& tool) {
-  return RunShell("command -v " + tool + " > /dev/null 2>&1") == 0;
-}
-
 bool HavePillow() {
-  return RunShell("/usr/bin/python3 -c 'import PIL' > /dev/null 2>&1") == 0;
-}
-
-namespace {
-// The test process's scratch folder, removed when the process ends.
-struct TScratch {
-  fs::path dir = fs::temp_directory_path() / ("tessaly-small-" + std::to_string(getpid()));
-  ~TScratch() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
-}  // namespace
-
-std::string Temp(const std::string& name) {
-  static TScratch scratch;
-  fs::create_directories(scratch.dir);
-  return (scratch.dir / name).string();
-}
-
-Bytes ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-void WriteBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return RunCommand("/usr/bin/python3 -c 'import PIL' > /dev/null 2>&1") == 0;
 }
 
 }  // namespace tessaly::smalltest

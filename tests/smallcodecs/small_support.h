@@ -10,6 +10,7 @@
 #include "bitmap/vkxBitmaps.h"
 #include "io/ioparams.h"
 #include "io/vkiotypes.h"
+#include "support/codec_test_support.h"
 
 namespace tessaly::smalltest {
 
@@ -50,11 +51,12 @@ std::string SamePixels(TVkBitmap& actual, TVkBitmap& expected,
 
 // The corpus folder, or "" when there is none.
 std::string CorpusRoot();
-int RunShell(const std::string& command);
-bool HaveTool(const std::string& tool);
 bool HavePillow();
-std::string Temp(const std::string& name);
-Bytes ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const Bytes& bytes);
+// Peer tools, scratch files and file bytes come from the shared test support.
+using testing::HaveTool;
+using testing::ReadFile;
+using testing::RunCommand;
+using testing::TempPath;
+using testing::WriteFile;
 
 }  // namespace tessaly::smalltest

@@ -26,11 +26,22 @@ bool HaveTool(const std::string& program) {
   return RunCommand("command -v " + program + " >/dev/null 2>&1") == 0;
 }
 
+namespace {
+// The test process's scratch folder, removed when the process ends.
+struct TScratch {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tessaly-test-" + std::to_string(::getpid()));
+  ~TScratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+}  // namespace
+
 std::string TempPath(const std::string& name) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("tessaly-testing-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
+  static TScratch scratch;
+  std::filesystem::create_directories(scratch.dir);
+  return (scratch.dir / name).string();
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
