@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitmap/vkpixeltypes.h"
+#include "platform/vkrounding.h"
 
 namespace tessaly {
 
@@ -15,11 +16,7 @@ namespace tessaly {
 // T and B are the alphas after the transparency cap (and mask); C is the upper colour after
 // its blend operation.
 inline uint8_t ComposeClampRound255(double v) {
-  // Round to nearest, halves to even, for |v| < 2^51: adding and removing 1.5 * 2^52 leaves the
-  // integer that the default rounding mode picks (much cheaper than nearbyint per channel).
-  constexpr double kMagic = 6755399441055744.0;
-  const double t = v + kMagic;
-  const double r = t - kMagic;
+  const int64_t r = RoundFast(v);  // halves to even
   return static_cast<uint8_t>(r < 0 ? 0 : r > 255 ? 255 : r);
 }
 
