@@ -150,6 +150,9 @@ class TVarnokeIO {
   TVkBitmap& Target(bool forSaving);
   void FillProgress(TProgressRec& progress);
   void StartWork(TVkTask task);
+  // The opening steps of a load or save: Aborting set, the last error cleared, progress
+  // filled in and the task started.
+  void BeginWork(TProgressRec& progress, TVkTask task, bool aborting);
   void FinishWork();
   void RefreshAfterLoad(TVkBitmap& bitmap);
 

@@ -133,6 +133,13 @@ void TVarnokeIO::StartWork(TVkTask task) {
   fProgressTask = task;
 }
 
+void TVarnokeIO::BeginWork(TProgressRec& progress, TVkTask task, bool aborting) {
+  fAborting = aborting;
+  ClearError();
+  FillProgress(progress);
+  StartWork(task);
+}
+
 void TVarnokeIO::FinishWork() {
   if (fAborting && fLastErrorCause == iecNone) fLastErrorCause = iecAborted;
   if (fView != nullptr && fView->OnFinishWork) fView->OnFinishWork(fView);
@@ -300,10 +307,7 @@ bool TVarnokeIO::LoadOwnFromStream(TStream& Stream, const std::string& FileName,
   TVkBitmap& bitmap = Target(false);
   TIOParams& params = Params();
   TProgressRec progress;
-  fAborting = false;
-  ClearError();
-  FillProgress(progress);
-  StartWork(vktLoading);
+  BeginWork(progress, vktLoading, false);
   int count = 0;
   try {
     count = ReadImageStream(FileType, Stream, bitmap, params, progress, fParamsOnly);
@@ -384,10 +388,7 @@ void TVarnokeIO::SaveOwnToStream(TStream& Stream, TIOFileType FileType) {
   TVkBitmap& bitmap = Target(true);
   TIOParams& params = Params();
   TProgressRec progress;
-  fAborting = true;
-  ClearError();
-  FillProgress(progress);
-  StartWork(vktSaving);
+  BeginWork(progress, vktSaving, true);
   fAborting = false;
   try {
     RunWriter(FileType, Stream, bitmap, params, progress, fStreamHeaders, false);
@@ -407,10 +408,7 @@ void TVarnokeIO::SaveOwnToFile(const std::string& FileName, TIOFileType FileType
   TVkBitmap& bitmap = Target(true);
   TIOParams& params = Params();
   TProgressRec progress;
-  fAborting = true;
-  ClearError();
-  FillProgress(progress);
-  StartWork(vktSaving);
+  BeginWork(progress, vktSaving, true);
   WriteFileSafely(
       FileName,
       [&](TStream& s) {
@@ -553,10 +551,7 @@ void TVarnokeIO::InsertToFileDCX(const std::string& FileName) {
   TVkBitmap& bitmap = Target(true);
   TIOParams& params = Params();
   TProgressRec progress;
-  fAborting = true;
-  ClearError();
-  FillProgress(progress);
-  StartWork(vktSaving);
+  BeginWork(progress, vktSaving, true);
   // The existing file is read whole and replaced only by a complete new one.
   TMemoryStream dcx, result;
   const TVkCodecRow* row = FindCodecRow(ftDCX);
