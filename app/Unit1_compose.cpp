@@ -131,15 +131,6 @@ bool TForm1::IsObjectSource(const TVkDragSource& S) const {
          (!S.Source && IsListRowDrag(S));
 }
 
-void TForm1::ResetLayerLabels() {
-  SelectedLayer1->setText("Selected Layer:");
-  LayerName1->setText("Layer Name:");
-  LayerDimensions1->setText("Layer Dimensions:");
-  LayerPosition1->setText("Layer Position:");
-  LayersCount1->setText("Layers Count:");
-  ImageDimensions1->setText("Image Dimensions:");
-}
-
 void TForm1::VarnokeView1DragOver(const TVkDragSource& Source, int, int, bool& Accept) {
   if (IsObjectSource(Source)) {
     Accept = true;

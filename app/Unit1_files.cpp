@@ -76,12 +76,7 @@ void TForm1::New1Click() {
   VarnokeView1->Fit(true);
   v.Layer(0)->SetName("Base Image");
   RefreshPreviewsNow();
-  SelectedLayer1->setText("Selected Layer:");
-  LayerName1->setText("Layer Name:");
-  LayerDimensions1->setText("Layer Dimensions:");
-  LayerPosition1->setText("Layer Position:");
-  LayersCount1->setText("Layers Count:");
-  ImageDimensions1->setText("Image Dimensions:");
+  ResetLayerLabels();
   AFilename = DesktopPath() + "Untitled" + FileTypeExtension(8);
   ShowTheFile(AFilename);
   SetStatus(2, ImageSizePanel());

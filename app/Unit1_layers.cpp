@@ -221,6 +221,16 @@ void TForm1::DeleteAllLayers1Click() {
   if (v.LayersCount() == 1) BaseStateLabels(true, true);
 }
 
+// The layer panel labels without a layer described.
+void TForm1::ResetLayerLabels() {
+  SelectedLayer1->setText("Selected Layer:");
+  LayerName1->setText("Layer Name:");
+  LayerDimensions1->setText("Layer Dimensions:");
+  LayerPosition1->setText("Layer Position:");
+  LayersCount1->setText("Layers Count:");
+  ImageDimensions1->setText("Image Dimensions:");
+}
+
 void TForm1::ClearLayers1Click() {
   ListViewLayers1->clear();
   TVarnokeView& v = VarnokeView1->View();
@@ -229,12 +239,7 @@ void TForm1::ClearLayers1Click() {
   Preview1->View().LayersClear(true);
   Preview2->View().LayersClear(true);
   LayersImageList1.clear();
-  SelectedLayer1->setText("Selected Layer:");
-  LayerName1->setText("Layer Name:");
-  LayerDimensions1->setText("Layer Dimensions:");
-  LayerPosition1->setText("Layer Position:");
-  LayersCount1->setText("Layers Count:");
-  ImageDimensions1->setText("Image Dimensions:");
+  ResetLayerLabels();
   ClearStatusPanels();
   RefreshPreviews();
   AFilename = DesktopPath() + "Untitled" + FileTypeExtension(8);
