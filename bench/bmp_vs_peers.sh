@@ -7,17 +7,8 @@
 # sides (our --native, ImageMagick's palette class), so neither quantizes again. ImageMagick
 # runs single-threaded, like ours.
 set -euo pipefail
-BUILD=${1:-build}
-CLI="$BUILD/tessaly-cli"
-CONVERT=/usr/bin/convert
-RUNS=${RUNS:-5}
-[ -x "$CLI" ] || { echo "missing $CLI (build first)" >&2; exit 2; }
-for t in "$CONVERT" bmptopnm ppmtobmp; do
-  command -v "$t" > /dev/null || { echo "missing $t" >&2; exit 2; }
-done
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export MAGICK_THREAD_LIMIT=1
+source "$(dirname "$0")/timing.sh"
+peer_setup "${1:-build}" bmptopnm ppmtobmp
 
 # A gradient with seeded noise as 24-bit BMP, and a picture of 16 flat colour areas as RLE8.
 "$CONVERT" -seed 7 -size 4000x3000 gradient:navy-orange -attenuate 0.6 +noise Gaussian \
@@ -25,22 +16,11 @@ export MAGICK_THREAD_LIMIT=1
 "$CONVERT" -size 4000x3000 plasma:fractal -seed 7 +dither -colors 16 -type Palette \
   -compress RLE "BMP3:$WORK/rle8.bmp"
 
-source "$(dirname "$0")/timing.sh"
-shell_ms() {  # median wall time in ms of a shell command line, RUNS times; stops on a failure
-  for _ in $(seq "$RUNS"); do
-    local t0 t1
-    t0=$(now_ms)
-    bash -c "$1" > /dev/null 2>&1 || { echo "failed: $1" >&2; exit 1; }
-    t1=$(now_ms)
-    echo "$t1 - $t0" | bc -l
-  done | median
-}
-
 printf '%-40s %10s %12s %8s\n' command ours_ms peer_ms ratio
 row() {  # label, our command, peer command
   local mine theirs
-  mine=$(shell_ms "$2")
-  theirs=$(shell_ms "$3")
+  mine=$(time_line "$2")
+  theirs=$(time_line "$3")
   awk -v l="$1" -v m="$mine" -v t="$theirs" 'BEGIN {
     printf "%-40s %10.1f %12.1f %8.2f\n", l, m, t, (t > 0 ? m / t : 0) }'
 }

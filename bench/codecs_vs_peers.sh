@@ -7,17 +7,8 @@
 # 4:2:0 subsampling and the integer DCT. ImageMagick runs single-threaded (MAGICK_THREAD_LIMIT=1),
 # like ours.
 set -euo pipefail
-BUILD=${1:-build}
-CLI="$BUILD/tessaly-cli"
-CONVERT=/usr/bin/convert
-RUNS=${RUNS:-5}
-[ -x "$CLI" ] || { echo "missing $CLI (build first)" >&2; exit 2; }
-for t in "$CONVERT" djpeg cjpeg; do
-  command -v "$t" > /dev/null || { echo "missing $t" >&2; exit 2; }
-done
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export MAGICK_THREAD_LIMIT=1
+source "$(dirname "$0")/timing.sh"
+peer_setup "${1:-build}" djpeg cjpeg
 
 # A picture with detail: a gradient with seeded noise, stored as PPM, PNG (RGB and RGBA) and JPEG.
 "$CONVERT" -seed 7 -size 4000x3000 gradient:navy-orange -attenuate 0.6 +noise Gaussian "$WORK/large.ppm"
@@ -26,7 +17,6 @@ export MAGICK_THREAD_LIMIT=1
   -compose CopyOpacity -composite "PNG32:$WORK/alpha.png"
 cjpeg -quality 80 -outfile "$WORK/large.jpg" "$WORK/large.ppm"
 
-source "$(dirname "$0")/timing.sh"
 
 printf '%-34s %10s %12s %8s\n' command ours_ms peer_ms ratio
 row() { peer_row 34 "$@"; }  # label, our command, peer command

@@ -8,23 +8,13 @@
 # picture as a 24-bit BMP to GIF (quantizer and LZW). ImageMagick runs single-threaded (MAGICK_THREAD_LIMIT=1);
 # our writer spreads its palette lookups over up to four threads.
 set -euo pipefail
-BUILD=${1:-build}
-CLI="$BUILD/tessaly-cli"
-CONVERT=/usr/bin/convert
-RUNS=${RUNS:-5}
-[ -x "$CLI" ] || { echo "missing $CLI (build first)" >&2; exit 2; }
-for t in "$CONVERT" gif2rgb; do
-  command -v "$t" > /dev/null || { echo "missing $t" >&2; exit 2; }
-done
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export MAGICK_THREAD_LIMIT=1
+source "$(dirname "$0")/timing.sh"
+peer_setup "${1:-build}" gif2rgb
 
 "$CONVERT" -seed 7 -size 4000x3000 gradient:navy-orange -attenuate 0.6 +noise Gaussian "$WORK/large.ppm"
 "$CONVERT" "$WORK/large.ppm" -colors 256 "$WORK/large.gif"
 "$CONVERT" "$WORK/large.ppm" -type TrueColor "BMP3:$WORK/large.bmp"
 
-source "$(dirname "$0")/timing.sh"
 
 printf '%-34s %10s %12s %8s\n' command ours_ms peer_ms ratio
 row() { peer_row 34 "$@"; }  # label, our command, peer command

@@ -8,25 +8,22 @@ set -euo pipefail
 BUILD=${1:-build}
 RUNS=${2:-5}
 CLI="$BUILD/tessaly-cli"
-[ -x "$CLI" ] || { echo "palette_vs_peers: missing $CLI (build first)" >&2; exit 2; }
-for tool in convert compare pngquant; do
-  command -v "$tool" > /dev/null || { echo "palette_vs_peers: $tool missing" >&2; exit 2; }
-done
 BENCH_DIR=$(cd "$(dirname "$0")" && pwd)
+source "$BENCH_DIR/timing.sh"
+need_built "$CLI"
+need_tools convert compare pngquant
 CORPUS=${TESSALY_CORPUS:-$BENCH_DIR/../../shared/corpus}
 PHOTO="$CORPUS/oracle-refs/libtiff-pics/quad-jpeg.tif.png"  # a 512 x 384 photograph
 [ -f "$PHOTO" ] || { echo "palette_vs_peers: $PHOTO missing" >&2; exit 2; }
 
 export OMP_NUM_THREADS=1 MAGICK_THREAD_LIMIT=1  # one thread each, as we run
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+make_workdir
 cp "$PHOTO" "$WORK/photo.png"
 # A 128 x 128 icon: a many-coloured plasma in a disc with a soft edge.
 convert -seed 3 -size 128x128 plasma:fractal -blur 0x2 \
   \( -size 128x128 xc:black -fill white -draw 'circle 64,64 64,16' -blur 0x4 \) \
   -alpha off -compose CopyOpacity -composite "PNG32:$WORK/icon.png"
 
-source "$BENCH_DIR/timing.sh"
 psnr() {  # PSNR of $2 against $1 over every channel (alpha too); compare exits 1 on a difference
   compare -metric PSNR "$1" "$2" null: 2>&1 | awk '{ printf "%.2f", $1 }' || true
 }

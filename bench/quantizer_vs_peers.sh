@@ -8,16 +8,14 @@ BUILD=${1:-build}
 COLOURS=${2:-256}
 RUNS=${3:-3}
 BENCH="$BUILD/bench_quantizer"
-[ -x "$BENCH" ] || { echo "quantizer_vs_peers: $BENCH not built" >&2; exit 1; }
-for tool in convert compare pngquant; do
-  command -v "$tool" > /dev/null || { echo "quantizer_vs_peers: $tool missing" >&2; exit 1; }
-done
+source "$(dirname "$0")/timing.sh"
+need_built "$BENCH"
+need_tools convert compare pngquant
 
 # Ours runs on one thread; so do the peers (their OpenMP threads spin badly on a busy machine).
 export OMP_NUM_THREADS=1 MAGICK_THREAD_LIMIT=1
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+make_workdir
 "$BENCH" --dump-image="$WORK/in.ppm"
 convert "$WORK/in.ppm" "$WORK/in.png"
 

@@ -5,17 +5,8 @@
 # "info --decode" decodes the whole page (it loads the image like the editor's Open). ImageMagick runs
 # single-threaded (MAGICK_THREAD_LIMIT=1), like ours.
 set -euo pipefail
-BUILD=${1:-build}
-CLI="$BUILD/tessaly-cli"
-CONVERT=/usr/bin/convert
-RUNS=${RUNS:-5}
-[ -x "$CLI" ] || { echo "missing $CLI (build first)" >&2; exit 2; }
-for t in "$CONVERT" tiffinfo tiffcp; do
-  command -v "$t" > /dev/null || { echo "missing $t" >&2; exit 2; }
-done
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export MAGICK_THREAD_LIMIT=1
+source "$(dirname "$0")/timing.sh"
+peer_setup "${1:-build}" tiffinfo tiffcp
 
 # A picture with detail: a gradient with seeded noise, as uncompressed, LZW with the horizontal
 # predictor, and PackBits TIFF.
@@ -25,7 +16,6 @@ tiffcp_in
 tiffcp -c lzw:2 "$WORK/none.tif" "$WORK/lzw.tif"
 tiffcp -c packbits "$WORK/none.tif" "$WORK/packbits.tif"
 
-source "$(dirname "$0")/timing.sh"
 
 printf '%-40s %10s %12s %8s\n' command ours_ms peer_ms ratio
 row() { peer_row 40 "$@"; }  # label, our command, peer command

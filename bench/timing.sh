@@ -1,6 +1,33 @@
-# Timing helpers sourced by the bench scripts (which set RUNS): the wall clock in ms, the median
-# of a column of numbers, the median wall time of a command run RUNS times, and a table row that
-# sets our command beside a peer's (the two run in turns).
+# Helpers sourced by the bench scripts: the checks and temporary folder every script starts with,
+# then the timing (the scripts set RUNS): the wall clock in ms, the median of a column of numbers,
+# the median wall time of a command run RUNS times, and a table row that sets our command beside a
+# peer's (the two run in turns).
+BENCH_NAME=$(basename "$0" .sh)
+need_built() {  # stops unless each file is a built program
+  for f in "$@"; do
+    [ -x "$f" ] || { echo "$BENCH_NAME: missing $f (build first)" >&2; exit 2; }
+  done
+}
+need_tools() {  # stops unless each tool is installed
+  for t in "$@"; do
+    command -v "$t" > /dev/null || { echo "$BENCH_NAME: missing $t" >&2; exit 2; }
+  done
+}
+make_workdir() {  # WORK: a temporary folder, removed when the script exits
+  WORK=$(mktemp -d)
+  trap 'rm -rf "$WORK"' EXIT
+}
+peer_setup() {  # build dir, peer tools: BUILD, CLI, CONVERT, RUNS (default 5) and WORK, checked
+  BUILD=${1:-build}
+  shift
+  CLI="$BUILD/tessaly-cli"
+  CONVERT=/usr/bin/convert
+  RUNS=${RUNS:-5}
+  need_built "$CLI"
+  need_tools "$CONVERT" "$@"
+  make_workdir
+  export MAGICK_THREAD_LIMIT=1  # ImageMagick on one thread, like ours
+}
 now_ms() { date +%s%N | awk '{ printf "%.3f", $1 / 1000000 }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 time_cmd() {  # median wall time in ms of the command, RUNS times

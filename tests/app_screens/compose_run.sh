@@ -4,17 +4,9 @@
 # makes from the same objects and positions: the pixels must be identical. Screenshots in OUT.
 # Exit 77 (skipped) without xvfb-run, xdotool or ImageMagick's import.
 set -uo pipefail
-BUILD="$1"
-OUT="$2"
-for tool in xvfb-run xdotool import; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-mkdir -p "$OUT"
+source "$(dirname "$0")/xvfb_run_setup.sh"
 rm -f "$OUT"/compose_*.png
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
-mkdir -p "$HOME/Desktop"
+private_home
 xvfb-run -a -s "-screen 0 1280x900x24" "$BUILD/app/compose_session" "$OUT" "$WORK" ||
   { echo "the editing run failed"; exit 1; }
 ARGS=()

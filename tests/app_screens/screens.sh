@@ -4,12 +4,7 @@
 # with an image opened and with a layers file of three layers. Exit 77 (skipped) without
 # xvfb-run, xdotool or ImageMagick's import.
 set -uo pipefail
-BUILD="$1"
-OUT="$2"
-for tool in xvfb-run xdotool import; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-mkdir -p "$OUT"
+source "$(dirname "$0")/xvfb_run_setup.sh"
 rm -f "$OUT"/*.png
 SCREEN="-screen 0 1280x900x24"
 
@@ -17,10 +12,7 @@ xvfb-run -a -s "$SCREEN" "$BUILD/app/screens_view" "$OUT" || { echo "screens_vie
 QT_SCALE_FACTOR=2 xvfb-run -a -s "$SCREEN" "$BUILD/app/screens_view" "$OUT" hidpi2_ ||
   { echo "screens_view at scale 2 failed"; exit 1; }
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config"
-mkdir -p "$HOME/Desktop"
+private_home
 INI="$XDG_CONFIG_HOME/Brennoch/Tessaly/Tessaly.ini"
 OBJ="$BUILD/app/SmallObjects"
 first() { ls "$OBJ"/*.png | sed -n "${1}p"; }
