@@ -12,11 +12,7 @@ using testing::HaveTool;
 using testing::RunCommand;
 using testing::TempPath;
 
-uint32_t LE(const Bytes& b, size_t at, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | b[at + size_t(i)];
-  return v;
-}
+using testing::GetLE;
 
 // A picture with detail, an odd width and, when asked, an alpha ramp.
 TVkBitmap Picture(int w, int h, bool alpha, int colours = 256) {
@@ -56,8 +52,8 @@ TEST(BmpWrite, OutputDepthFollowsTheParameters) {
     p.BMP_HandleTransparency = c.handle;
     Bytes file;
     ASSERT_TRUE(WriteBmp(bmp, p, file));
-    EXPECT_EQ(LE(file, 28, 2), uint32_t(c.bits));
-    EXPECT_EQ(LE(file, 2, 4), file.size());
+    EXPECT_EQ(GetLE(file, 28, 2), uint32_t(c.bits));
+    EXPECT_EQ(GetLE(file, 2, 4), file.size());
     EXPECT_EQ(bmp.AlphaChannelOpt() != nullptr, c.alpha);  // the bitmap is left as it was
   }
 }
@@ -91,7 +87,7 @@ TEST(BmpWrite, ThreeHundredDpiIs11811PixelsPerMetre) {
   TIOParams p;
   Bytes file;
   ASSERT_TRUE(WriteBmp(bmp, p, file));
-  EXPECT_EQ(LE(file, 38, 4), 11811u);
+  EXPECT_EQ(GetLE(file, 38, 4), 11811u);
   TVkBitmap back;
   TIOParams q;
   TIOMaskPtr mask;

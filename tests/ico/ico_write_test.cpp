@@ -16,11 +16,7 @@ using testing::HaveTool;
 using testing::RunCommand;
 using testing::TempPath;
 
-uint32_t LE(const Bytes& b, size_t at, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | b[at + size_t(i)];
-  return v;
-}
+using testing::GetLE;
 
 // A 64 x 64 glyph: a disc of few colours with soft and hard alpha edges.
 TVkBitmap Glyph(int side = 64) {
@@ -49,7 +45,7 @@ TEST(IcoWrite, EntriesFollowTheSizesAndBitCounts) {
   SetEntries(p, {{16, 16}, {32, 32}, {48, 48}, {256, 256}, {24, 24}}, {1, 4, 8, 32, 24});
   Bytes file;
   ASSERT_TRUE(WriteIcon(glyph, p, file));
-  ASSERT_EQ(LE(file, 4, 2), 5u);
+  ASSERT_EQ(GetLE(file, 4, 2), 5u);
   struct Want {
     int side, colors, planes, bits;
     bool png;
@@ -63,9 +59,9 @@ TEST(IcoWrite, EntriesFollowTheSizesAndBitCounts) {
     const size_t e = 6 + 16 * i;
     EXPECT_EQ(file[e], want[i].side);
     EXPECT_EQ(file[e + 2], want[i].colors);
-    EXPECT_EQ(LE(file, e + 4, 2), uint32_t(want[i].planes));
-    EXPECT_EQ(LE(file, e + 6, 2), uint32_t(want[i].bits));
-    EXPECT_EQ(file[LE(file, e + 12, 4)] == 0x89, want[i].png);
+    EXPECT_EQ(GetLE(file, e + 4, 2), uint32_t(want[i].planes));
+    EXPECT_EQ(GetLE(file, e + 6, 2), uint32_t(want[i].bits));
+    EXPECT_EQ(file[GetLE(file, e + 12, 4)] == 0x89, want[i].png);
   }
   // Read back: the set of entries is kept, and saving again writes the same set.
   for (int index = 0; index < 5; ++index) {
@@ -83,7 +79,7 @@ TEST(IcoWrite, EntriesFollowTheSizesAndBitCounts) {
     if (index == 2) {
       Bytes again;
       ASSERT_TRUE(WriteIcon(back, q, again));
-      EXPECT_EQ(LE(again, 4, 2), 5u);
+      EXPECT_EQ(GetLE(again, 4, 2), 5u);
       EXPECT_EQ(again[6 + 16 * 2 + 2], 255);
     }
   }
@@ -101,9 +97,9 @@ TEST(IcoWrite, PaletteEntriesKeepIndexZeroForTransparency) {
   Bytes file;
   ASSERT_TRUE(WriteIcon(glyph, p, file));
   EXPECT_EQ(file[6 + 2], 255);
-  const size_t dib = LE(file, 18, 4);
+  const size_t dib = GetLE(file, 18, 4);
   const size_t rows = dib + 40 + 256 * 4;
-  EXPECT_EQ(LE(file, dib + 40, 4), 0u);  // palette entry 0
+  EXPECT_EQ(GetLE(file, dib + 40, 4), 0u);  // palette entry 0
   // Corner pixels (alpha 0) are index 0 with their AND bit set; the centre is opaque.
   EXPECT_EQ(file[rows], 0);
   EXPECT_NE(file[rows + 16 * 32 + 16], 0);
@@ -124,8 +120,8 @@ TEST(IcoWrite, FormatChoosesDibOrPngEntries) {
     SetEntries(p, {{16, 16}, {256, 256}}, {32, 32});
     Bytes file;
     ASSERT_TRUE(WriteIcon(glyph, p, file));
-    EXPECT_EQ(file[LE(file, 6 + 12, 4)] == 0x89, c.smallPng);
-    EXPECT_EQ(file[LE(file, 22 + 12, 4)] == 0x89, c.bigPng);
+    EXPECT_EQ(file[GetLE(file, 6 + 12, 4)] == 0x89, c.smallPng);
+    EXPECT_EQ(file[GetLE(file, 22 + 12, 4)] == 0x89, c.bigPng);
   }
 }
 
@@ -134,7 +130,7 @@ TEST(IcoWrite, WithoutSizesTheImageIsWrittenAtItsOwnSize) {
   TIOParams p;  // defaults: no sizes, ICO_BitCount[0] = 8
   Bytes file;
   ASSERT_TRUE(WriteIcon(glyph, p, file));
-  ASSERT_EQ(LE(file, 4, 2), 1u);
+  ASSERT_EQ(GetLE(file, 4, 2), 1u);
   EXPECT_EQ(file[6], 40);
   EXPECT_EQ(file[8], 255);
   TVkBitmap big(1000, 500, vk24RGB, 0);
@@ -165,7 +161,7 @@ TEST(CurWrite, HotSpotsAreScaledToEachEntry) {
   SetEntries(p, {{32, 32}, {64, 64}}, {32, 1});
   Bytes file;
   ASSERT_TRUE(WriteIcon(glyph, p, file, true));
-  EXPECT_EQ(LE(file, 2, 2), 2u);
+  EXPECT_EQ(GetLE(file, 2, 2), 2u);
   for (int index : {0, 1}) {
     TVkBitmap back;
     TIOParams q;

@@ -15,6 +15,12 @@ using Bytes = std::vector<uint8_t>;
 inline void PutLE(Bytes& b, uint64_t v, int n) {
   for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
+// The n-byte little-endian value at offset at.
+inline uint32_t GetLE(const Bytes& b, size_t at, int n) {
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | b[at + size_t(i)];
+  return v;
+}
 inline void PutBE(Bytes& b, uint64_t v, int n) {
   for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
